@@ -28,6 +28,15 @@ fs::path ScratchDir(const std::string& name) {
   return dir;
 }
 
+bool ThirtyTwoBitCodeEmulated() {
+  static const bool emulated = [] {
+    Process mode({(SourceDir() / "scripts" / "x86-32").string(), "mode"}, true);
+    if (mode.Wait(30) != 0) throw std::runtime_error("scripts/x86-32 mode failed");
+    return mode.output().starts_with("emulated");
+  }();
+  return emulated;
+}
+
 Process::Process(const std::vector<std::string>& argv, bool capture_output) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

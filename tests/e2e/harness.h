@@ -21,6 +21,11 @@ fs::path HelperExe(const std::string& name);  // tests/helpers program in the wi
 fs::path RuntimeExe();                         // the bare runtime
 fs::path ScratchDir(const std::string& name);  // fresh, empty folder under build/e2e
 
+// Whether Wine's 32-bit side runs under a user-mode emulator on this machine (scripts/x86-32 says).
+// What the emulator cannot give, such as the exception code of a 32-bit access violation, is
+// checked only where the code runs natively.
+bool ThirtyTwoBitCodeEmulated();
+
 struct ExitCode {
   bool timed_out = false;
   std::uint32_t code = 0;

@@ -4,7 +4,9 @@
 //
 // The command line is passed to CreateProcessW verbatim, so tests control every quote. The child
 // inherits the standard handles, so a console child's output reaches the caller. The code file gets
-// one line: the exit code as an unsigned decimal, or "timeout" when the child was terminated.
+// one line: "started" as soon as the launcher runs, then the exit code as an unsigned decimal, or
+// "timeout" when the child was terminated. A file still empty afterwards means that Wine never ran
+// the launcher, so that nothing of the command was started either.
 #include <windows.h>
 
 #include <cstdio>
@@ -40,6 +42,7 @@ int wmain(int argc, wchar_t** argv) {
   DWORD timeout = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
   const wchar_t* folder = std::wcscmp(argv[3], L"-") == 0 ? nullptr : argv[3];
   std::wstring command = argv[4];
+  if (WriteResult(code_file, "started") != 0) return 3;
 
   STARTUPINFOW si{};
   si.cb = sizeof si;
