@@ -225,7 +225,10 @@ void WriteExtraValues(HKEY uninstall_key) {
     if (error != ERROR_SUCCESS) {
       AddFailure(u"Failed to save data in registry key \"%s\": %s\r\n", {r.name, SystemErrorText(error)});
     } else if (!plan.key.empty()) {
-      RunUninstallData().registry_records += UninstallValueRecord(plan.key, plan.value_name);
+      // Type "0": readers of Uninstall.dat take the field as a number. A key the value made goes
+      // again when the uninstallation leaves it empty.
+      RunUninstallData().registry_records += UninstallValueRecord(plan.key, plan.value_name, u"0");
+      if (opened.created) RunUninstallData().registry_records += UninstallKeyRecord(plan.key);
     }
   }
 }

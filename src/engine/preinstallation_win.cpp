@@ -48,7 +48,6 @@ constexpr std::uint64_t kFlagNoRegistrationOnRemovable = 1ull << 56;
 constexpr std::uint64_t kFlagLoosenSharedFolder = 1ull << 62;
 constexpr std::uint32_t kFlags2ReinstallBatchForReinstallOnly = 1u << 0;
 constexpr std::uint32_t kFlags2NoStartMenuOnRemovable = 1u << 11;
-constexpr std::uint32_t kFlags2RecordInstallPathValue = 1u << 13;
 
 constexpr wchar_t kUninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
@@ -283,7 +282,7 @@ std::optional<int> PrepareInstallation() {
   if (c.start_menu_folder.empty()) c.start_menu_folder = s.ProductStartMenu;
 
   // The earlier installation was looked up at start-up; its registry value is recorded for removal.
-  if (Registering() && (c.header.product_flags2 & kFlags2RecordInstallPathValue) && !s.InstallPathRegistry.empty())
+  if (Registering() && (c.header.product_flags2 & kFlags2InstallPathRegistry) && !s.InstallPathRegistry.empty())
     AddUninstallEntry(s.InstallPathRegistry, UninstallEntryKind::kRegistryValue);
 
   if (!Automatic() && !ShowLicenseAndReadmePages()) return kExitCancelled;

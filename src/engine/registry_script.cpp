@@ -210,8 +210,9 @@ std::vector<RegistryAction> PlanRegistryScript(std::u16string_view script, const
   return plan;
 }
 
-std::u16string UninstallValueRecord(std::u16string_view key, std::u16string_view value_name) {
-  return CsvLine({std::u16string(key), std::u16string(value_name), u"", u"", u"2"});
+std::u16string UninstallValueRecord(std::u16string_view key, std::u16string_view value_name,
+                                    std::u16string_view type) {
+  return CsvLine({std::u16string(key), std::u16string(value_name), std::u16string(type), u"", u"2"});
 }
 
 std::u16string UninstallKeyRecord(std::u16string_view key) { return CsvLine({std::u16string(key)}); }

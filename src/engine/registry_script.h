@@ -78,8 +78,9 @@ Bytes StringValueData(std::u16string_view text);
 Bytes BinaryValueData(std::u16string_view text);
 
 // The records appended to the script for the uninstaller (each ended by "\r\n"): a value the
-// installation wrote (mode 2, empty type and data), and a key it created.
-std::u16string UninstallValueRecord(std::u16string_view key, std::u16string_view value_name);
+// installation wrote (mode 2, the given type and empty data), and a key it created.
+std::u16string UninstallValueRecord(std::u16string_view key, std::u16string_view value_name,
+                                    std::u16string_view type = u"");
 std::u16string UninstallKeyRecord(std::u16string_view key);
 
 // The folder AddToPath works on: the install folder for an empty sub-folder, an absolute sub-folder

@@ -506,9 +506,11 @@ void RemoveMainList(const Product& p, const UninstallLists& lists, UninstallData
         folders.push_back(StripTrailingBackslash(WidenNarrowPath(item.text)));
         break;
       case UndoKind::kRegistryValue: {
+        // The one value entry the installation makes is the installation folder's value, which it
+        // writes (and the start-up reads) in the 64-bit view.
         const std::u16string path = Utf8ToUtf16(item.text);
         const std::size_t cut = path.rfind(u'\\');
-        if (cut != std::u16string::npos) DeleteRegistryValue(path.substr(0, cut), path.substr(cut + 1));
+        if (cut != std::u16string::npos) DeleteRegistryValue(path.substr(0, cut), path.substr(cut + 1), KEY_WOW64_64KEY);
         break;
       }
       case UndoKind::kRegistryKey:

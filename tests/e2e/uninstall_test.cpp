@@ -83,6 +83,47 @@ TEST(Uninstall, InstallThenUninstallRemovesEverythingRecordedAndThenItself) {
   Reg({"delete", "HKLM\\Software\\MvE2EUninstall", "/f", kView64});
 }
 
+// The installation folder's registry value (written in the 64-bit view, where the start-up reads it)
+// and an extra uninstall value named by a full registry path (written in the 32-bit view) are both
+// recorded, and the uninstallation takes both away again, with the key the extra value made.
+TEST(Uninstall, TheFolderValueAndAFullPathExtraValueGoWithTheProduct) {
+  const fs::path dir = ScratchDir("uninstall-values");
+  mvpack::Project p = UninstallableProject(dir);
+  const fs::path installed = dir / "installed";
+  const std::string key = kUninstallRoot + Narrow(p.settings.UninstallKeyName);
+  const std::string root = "HKLM\\Software\\MvE2EUninstallValues";
+  const std::string folder_key = root + "\\Folder", extra_key = root + "\\Extra";
+  for (const std::string& view : {kView32, kView64}) Reg({"delete", root, "/f", view});
+  ASSERT_TRUE(Reg({"add", root, "/f", kView32}));
+  p.settings.InstallPathRegistry = u"\\" + mv::Utf8ToUtf16(folder_key) + u"\\InstallDir";
+  p.product_flags2 |= mv::kFlags2InstallPathRegistry;
+  p.lists.UninstallRegistryList = {{u"\\" + mv::Utf8ToUtf16(extra_key) + u"\\Build", 1, u"42"}};
+  const Built built = Build(p, dir / "setup.exe");
+
+  ExitCode r = RunWindows(built.path, "/silent", 120, dir);
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.code, 0u);
+  EXPECT_EQ(QueryValue(folder_key, "InstallDir", kView64), (RegValue{"REG_SZ", WindowsPathUtf8(installed)}));
+  EXPECT_EQ(QueryValue(extra_key, "Build", kView32), (RegValue{"REG_SZ", "42"}));
+  const std::string data = Text(installed / "Uninstall.dat");
+  EXPECT_NE(data.find("\r\n!\\" + folder_key + "\\InstallDir\r\n"), std::string::npos) << data;
+  const std::size_t records = data.find("[Registry2]\r\n");
+  ASSERT_NE(records, std::string::npos) << data;
+  EXPECT_NE(data.find("\\" + extra_key + ",Build,0,,2\r\n", records), std::string::npos) << data;
+
+  r = RunUninstallString(key, installed);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  for (const std::string& view : {kView32, kView64}) {
+    EXPECT_EQ(QueryValue(folder_key, "InstallDir", view), std::nullopt) << view;
+    EXPECT_EQ(QueryValue(extra_key, "Build", view), std::nullopt) << view;
+    EXPECT_FALSE(KeyExists(extra_key, view)) << view << ": the extra value's key was left empty";
+  }
+  // A key that was there before the installation stays.
+  EXPECT_TRUE(KeyExists(root, kView32));
+  for (const std::string& view : {kView32, kView64}) Reg({"delete", root, "/f", view});
+}
+
 TEST(Uninstall, ShowsTheProductsBackgroundWindowWhenNotSilent) {
   const fs::path dir = ScratchDir("uninstall-look");
   mvpack::Project p = UninstallableProject(dir);

@@ -128,14 +128,15 @@ TEST(RegistryScript, MalformedLinesAreReportedAndReadingGoesOn) {
 TEST(RegistryScript, AppendedRecordsReadBackAsTheUninstallerSeesThem) {
   const std::u16string key = u"\\HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\a,b.exe";
   const std::u16string records = UninstallValueRecord(key, u"") + UninstallValueRecord(key, u"Path") +
-                                 UninstallKeyRecord(key);
+                                 UninstallValueRecord(key, u"Extra", u"0") + UninstallKeyRecord(key);
   EXPECT_EQ(records,
             u"\"\\HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\a,b.exe\",,,,2\r\n"
             u"\"\\HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\a,b.exe\",Path,,,2\r\n"
+            u"\"\\HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\a,b.exe\",Extra,0,,2\r\n"
             u"\"\\HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\a,b.exe\"\r\n");
   // At installation they change nothing but the key, which exists already.
   const std::vector<RegistryAction> want = {Step(RegistryStep::kNone, key, u""), Step(RegistryStep::kNone, key, u"Path"),
-                                            Step(RegistryStep::kCreateKey, key)};
+                                            Step(RegistryStep::kNone, key, u"Extra"), Step(RegistryStep::kCreateKey, key)};
   EXPECT_EQ(PlanRegistryScript(records, Expand), want);
 }
 

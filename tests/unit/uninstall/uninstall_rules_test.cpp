@@ -151,6 +151,8 @@ TEST(UninstallRegistryRecords, Interpretation) {
       u"\\HKLM\r\n"                            // one backslash too few
       u"\\HKAU\\Software\\Acme\\Opt\r\n"       // in every user hive
       u"\\HKLM\\Software\\Acme,Name,x,y,2\r\n"
+      u"\\HKLM\\Software\\Key,Extra,0,,2\r\n"    // an extra uninstall value's record
+      u"\\HKLM\\Software\\Key,Older,,,2\r\n"     // the same, as earlier builds wrote it
       u"\\HKAU\\Software\\Acme,Other,,,7\r\n"
       u"\\HKLM\\Software\\Acme,Kept,,,1\r\n"    // other kinds are not undone
       u"\\HKLM\\Software\\Acme,Two\r\n"         // neither one nor five fields
@@ -158,6 +160,8 @@ TEST(UninstallRegistryRecords, Interpretation) {
   // Values first, then the keys deepest-last-written first.
   const std::vector<RegistryUndo> expected = {
       {RegistryUndo::kDeleteValue, u"\\HKLM\\Software\\Acme", u"Name", false},
+      {RegistryUndo::kDeleteValue, u"\\HKLM\\Software\\Key", u"Extra", false},
+      {RegistryUndo::kDeleteValue, u"\\HKLM\\Software\\Key", u"Older", false},
       {RegistryUndo::kDeleteValue, u"\\HKAU\\Software\\Acme", u"Other", true},
       {RegistryUndo::kDeleteValue, u"\\HKLM\\Software\\A,B", u"V,1", false},
       {RegistryUndo::kDeleteEmptyKey, u"\\HKAU\\Software\\Acme\\Opt", u"", true},
