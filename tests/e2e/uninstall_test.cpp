@@ -106,7 +106,7 @@ TEST(Uninstall, TheFolderValueAndAFullPathExtraValueGoWithTheProduct) {
   EXPECT_EQ(QueryValue(folder_key, "InstallDir", kView64), (RegValue{"REG_SZ", WindowsPathUtf8(installed)}));
   EXPECT_EQ(QueryValue(extra_key, "Build", kView32), (RegValue{"REG_SZ", "42"}));
   const std::string data = Text(installed / "Uninstall.dat");
-  EXPECT_NE(data.find("\r\n!\\" + folder_key + "\\InstallDir\r\n"), std::string::npos) << data;
+  EXPECT_NE(("\r\n" + data).find("\r\n!\\" + folder_key + "\\InstallDir\r\n"), std::string::npos) << data;
   const std::size_t records = data.find("[Registry2]\r\n");
   ASSERT_NE(records, std::string::npos) << data;
   EXPECT_NE(data.find("\\" + extra_key + ",Build,0,,2\r\n", records), std::string::npos) << data;
