@@ -414,7 +414,9 @@ void UnregisterTypeLibrary(const std::u16string& path) {
 }
 
 void UnregisterServer(const std::u16string& path) {
-  const LaunchResult run = RunAndWait(u"regsvr32.exe /s /u \"" + path + u"\"", WindowsSystemFolder(), true);
+  // By its full path: a bare name would be looked for in the uninstaller's own folder first.
+  const std::u16string regsvr32 = JoinPath(WindowsSystemFolder(), u"regsvr32.exe");
+  const LaunchResult run = RunAndWait(u"\"" + regsvr32 + u"\" /s /u \"" + path + u"\"", WindowsSystemFolder(), true);
   if (run.started && run.exit_code == 0) return;
   const UniqueModule module(LoadLibraryExW(W(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (auto entry = module.Function<HRESULT(WINAPI*)()>("DllUnregisterServer")) entry();

@@ -124,6 +124,27 @@ TEST(Uninstall, TheFolderValueAndAFullPathExtraValueGoWithTheProduct) {
   for (const std::string& view : {kView32, kView64}) Reg({"delete", root, "/f", view});
 }
 
+// An installation folder whose name holds "%" and "&" goes completely: the self-removal batch takes
+// each path as it is, so "%Off & more%" names no variable and the uninstaller's own deletion does not
+// loop forever on a path the interpreter changed.
+TEST(Uninstall, AFolderNamedWithPercentAndAmpersandGoesCompletely) {
+  const fs::path dir = ScratchDir("uninstall-percent");
+  mvpack::Project p = UninstallableProject(dir);
+  const fs::path installed = dir / "50%Off & more%";
+  p.settings.DefaultInstallDir = WindowsPath(installed);
+  const std::string key = kUninstallRoot + Narrow(p.settings.UninstallKeyName);
+  const Built built = Build(p, dir / "setup.exe");
+  ExitCode r = RunWindows(built.path, "/silent", 120, dir);
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.code, 0u);
+  ASSERT_TRUE(fs::exists(installed / "uninstall.exe"));
+  r = RunUninstallString(key, installed);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  EXPECT_TRUE(WaitUntilGone(installed / "uninstall.exe", 30));
+  EXPECT_TRUE(WaitUntilGone(installed, 30));
+}
+
 TEST(Uninstall, ShowsTheProductsBackgroundWindowWhenNotSilent) {
   const fs::path dir = ScratchDir("uninstall-look");
   mvpack::Project p = UninstallableProject(dir);
