@@ -236,10 +236,4 @@ int CompletionExitCode(bool restart_pending, bool disk_full) {
   return kExitSuccess;
 }
 
-bool CountsAsEmptyFolder(const std::vector<std::u16string>& names) {
-  for (const std::u16string& name : names)
-    if (!EqualsIgnoreAsciiCase(name, u"thumbs.db") && !EqualsIgnoreAsciiCase(name, u"desktop.ini")) return false;
-  return true;
-}
-
 }  // namespace mv

@@ -118,8 +118,4 @@ inline bool RestartConfirmed(bool silent, bool user_said_yes) { return silent ||
 // 16 when a replacement is pending, else 17 after a full disk, else 0.
 int CompletionExitCode(bool restart_pending, bool disk_full);
 
-// Whether a folder holding these names counts as empty: nothing, or only "thumbs.db" and
-// "desktop.ini" (any letter case).
-bool CountsAsEmptyFolder(const std::vector<std::u16string>& names);
-
 }  // namespace mv

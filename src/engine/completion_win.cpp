@@ -320,32 +320,8 @@ void CommitRestorePoint() {
   if (!committed) LogText(u"Failed to commit restore point.\r\n");
 }
 
-// The names in a folder; nullopt when it cannot be listed.
-std::optional<std::vector<std::u16string>> FolderNames(const std::u16string& folder) {
-  WIN32_FIND_DATAW found{};
-  const UniqueFind find(FindFirstFileW(W(folder + u"\\*"), &found));
-  if (!find.valid()) return std::nullopt;
-  std::vector<std::u16string> names;
-  do {
-    const std::u16string name = U(found.cFileName);
-    if (name == u"." || name == u"..") continue;
-    // A link or a folder inside keeps the folder, whatever its name.
-    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) names.push_back(u"\\");
-    else names.push_back(name);
-  } while (FindNextFileW(find.get(), &found));
-  return names;
-}
-
 void RemoveIfEmpty(const std::u16string& folder) {
-  if (folder.empty()) return;
-  const std::optional<std::vector<std::u16string>> names = FolderNames(folder);
-  if (!names || !CountsAsEmptyFolder(*names)) return;
-  for (const std::u16string& name : *names) {
-    const std::u16string path = folder + u"\\" + name;
-    SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(W(path));
-  }
-  RemoveDirectoryW(W(folder));
+  if (!folder.empty() && DeleteShellFilesOfEmptyFolder(folder)) RemoveDirectoryW(W(folder));
 }
 
 bool AskRestart() {

@@ -290,6 +290,18 @@ std::u16string FileVersionOf(const std::u16string& path) {
   return text;
 }
 
+void OpenExtractionFile(FileObject& extraction) {
+  // The decoding threads and the walk all go through this one handle: the file is shared with
+  // nobody, so no other process (the same user's unelevated programs included) can open it, even by
+  // name, to change the names, destinations or bytes the run reads back from it.
+  const int opened = extraction.Open(std::u16string_view(), open_flags::kWidePath | (1u << open_flags::kPlacementShift),
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+  if (opened != kFileOk) FatalError(FormatText(u"Failed to create the temporary extraction file, code %d", {opened}));
+  DeleteOptions at_restart;
+  at_restart.at_restart_only = true;
+  DeleteFileDeferred(extraction.path(), at_restart);
+}
+
 void ExtractFiles(HANDLE file) {
   InstallContext& c = Context();
   const std::uint32_t hold = std::uint32_t{c.settings.MinProgressTime};
@@ -309,17 +321,8 @@ void ExtractFiles(HANDLE file) {
   SetProgress(27);
   SetStatusText(29);
 
-  // A new file in the temporary folder, deleted when its handle closes and registered for deletion
-  // at the next restart as soon as it exists, so that it never outlives a killed installer.
   FileObject extraction;
-  const int opened = extraction.Open(std::u16string_view(),
-                                     open_flags::kWidePath | open_flags::kShareRead | open_flags::kShareWrite |
-                                         (1u << open_flags::kPlacementShift),
-                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
-  if (opened != kFileOk) FatalError(FormatText(u"Failed to create the temporary extraction file, code %d", {opened}));
-  DeleteOptions at_restart;
-  at_restart.at_restart_only = true;
-  DeleteFileDeferred(extraction.path(), at_restart);
+  OpenExtractionFile(extraction);
 
   DataBlockOptions options;
   options.blowfish = c.cipher.get();

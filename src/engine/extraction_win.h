@@ -7,11 +7,18 @@
 #include <string>
 
 #include "engine/install_lists.h"
+#include "lib/file_object_win.h"
 
 namespace mv {
 
 // The run's lists, filled by ExtractFiles and read by the later steps.
 InstallLists& RunInstallLists();
+
+// Creates the extraction file, where the file data is decoded: a new file under an unguessable name
+// in the temporary folder, opened for reading and writing and shared with nobody, deleted when its
+// handle closes and registered for deletion at the next restart as soon as it exists, so that it
+// never outlives a killed installer. A failure ends the run through the fatal path.
+void OpenExtractionFile(FileObject& extraction);
 
 // Decodes the file data of the installer `file` and installs every file. A damaged package throws
 // CorruptPackage; a failure of the extraction file itself ends the run through the fatal path.

@@ -47,4 +47,10 @@ std::u16string NormaliseFolder(std::u16string_view f) {
   return StripTrailingBackslash(f);
 }
 
+bool CountsAsEmptyFolder(const std::vector<std::u16string>& names) {
+  for (const std::u16string& name : names)
+    if (!EqualsIgnoreAsciiCase(name, u"thumbs.db") && !EqualsIgnoreAsciiCase(name, u"desktop.ini")) return false;
+  return true;
+}
+
 }  // namespace mv

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mv {
 
@@ -39,5 +40,9 @@ char16_t BootDriveLetter(std::u16string_view boot_dir);
 // A folder read from the registry made usable as a path: surrounding blanks and quotes removed, a
 // trailing backslash removed except from a drive root.
 std::u16string NormaliseFolder(std::u16string_view folder);
+
+// Whether a folder holding these names counts as empty: nothing, or only the files the shell leaves
+// in folders, "thumbs.db" and "desktop.ini" (any letter case).
+bool CountsAsEmptyFolder(const std::vector<std::u16string>& names);
 
 }  // namespace mv

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "lib/folder_rules.h"
+#include "lib/handle_win.h"
 #include "lib/wide_win.h"
 
 namespace mv {
@@ -29,6 +31,31 @@ bool CreateFolderChain(std::u16string folder) {
   if (parent.size() == 2 && parent[1] == u':') return false;  // the drive itself is missing
   if (!CreateFolderChain(std::move(parent))) return false;
   return CreateDirectoryW(W(folder), nullptr) || FolderExists(folder);
+}
+
+std::optional<std::vector<std::u16string>> FolderNames(const std::u16string& folder) {
+  WIN32_FIND_DATAW found{};
+  const UniqueFind find(FindFirstFileW(W(folder + u"\\*"), &found));
+  if (!find.valid()) return std::nullopt;
+  std::vector<std::u16string> names;
+  do {
+    const std::u16string name = U(found.cFileName);
+    if (name == u"." || name == u"..") continue;
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) names.push_back(u"\\");
+    else names.push_back(name);
+  } while (FindNextFileW(find.get(), &found));
+  return names;
+}
+
+bool DeleteShellFilesOfEmptyFolder(const std::u16string& folder) {
+  const std::optional<std::vector<std::u16string>> names = FolderNames(folder);
+  if (!names || !CountsAsEmptyFolder(*names)) return false;
+  for (const std::u16string& name : *names) {
+    const std::u16string path = folder + u"\\" + name;
+    SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(W(path));
+  }
+  return true;
 }
 
 }  // namespace mv

@@ -43,10 +43,10 @@ bool StartProcess(const std::u16string& command_line, const std::u16string& fold
 
 }  // namespace
 
-LaunchResult StartProgram(const std::u16string& command_line) {
+LaunchResult StartProgram(const std::u16string& command_line, const std::u16string& folder) {
   PROCESS_INFORMATION info{};
   LaunchResult result;
-  if (!StartProcess(command_line, u"", false, info)) {
+  if (!StartProcess(command_line, folder, false, info)) {
     result.error = GetLastError();
     return result;
   }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <future>
 #include <stdexcept>
 
@@ -154,19 +155,61 @@ std::span<const std::uint8_t> StoredBytes(DataBlockSource& source, const ChunkPl
   return stored;
 }
 
-// Chunks decoded side by side, at most `threads` at a time, and passed on strictly in order; a
-// damaged chunk is reported only once every chunk before it has been passed on, as in a decoding
-// one by one.
+// Chunks decoded side by side, at most `threads` at a time, whose results are passed on strictly in
+// block order. A failure while passing the oldest chunk on lies before every chunk still running; a
+// failure in reading a later head lies after all of them. Either way every running chunk is waited
+// for (each writes into the caller's buffers and files), and the failure that comes first in the block
+// is the one thrown.
+template <typename Result>
+class ChunksInOrder {
+ public:
+  explicit ChunksInOrder(std::size_t threads) : threads_(threads) {}
+  bool Full() const { return running_.size() >= threads_; }
+  bool Empty() const { return running_.empty(); }
+  void Add(std::future<Result> chunk) { running_.push_back(std::move(chunk)); }
+
+  // Takes the oldest chunk off the list before its result (or its failure) is known.
+  template <typename Pass>
+  void PassOldest(const Pass& pass) {
+    std::future<Result> oldest = std::move(running_.front());
+    running_.pop_front();
+    failed_at_front_ = true;
+    pass(oldest.get());
+    failed_at_front_ = false;
+  }
+  template <typename Pass>
+  void PassAll(const Pass& pass) {
+    while (!running_.empty()) PassOldest(pass);
+  }
+
+  [[noreturn]] void Fail(std::exception_ptr failure) {
+    for (; !running_.empty(); running_.pop_front()) {
+      try {
+        running_.front().get();
+      } catch (...) {
+        if (!failed_at_front_) failure = std::current_exception();
+        failed_at_front_ = true;
+      }
+    }
+    std::rethrow_exception(failure);
+  }
+
+ private:
+  std::size_t threads_;
+  std::deque<std::future<Result>> running_;
+  bool failed_at_front_ = false;
+};
+
+// Chunks decoded side by side and passed on strictly in order; a damaged chunk is reported only once
+// every chunk before it has been passed on, as in a decoding one by one.
 void DecodeInParallel(DataBlockSource& source, const DataBlockOptions& options, const ByteSink& sink) {
   const std::uint64_t total = source.Size();
   struct Decoded {
     Bytes bytes;
     std::uint64_t end = 0;
   };
-  std::deque<std::future<Decoded>> running;
-  const auto pass_oldest = [&] {
-    Decoded done = running.front().get();
-    running.pop_front();
+  ChunksInOrder<Decoded> running(options.threads);
+  const auto pass = [&](const Decoded& done) {
     EmitInPortions(done.bytes, sink);
     if (options.progress) options.progress(done.end, total);
   };
@@ -175,8 +218,8 @@ void DecodeInParallel(DataBlockSource& source, const DataBlockOptions& options, 
     while (offset < total) {
       const ChunkPlace chunk = ReadChunkHead(source, offset, total);
       offset = chunk.body + chunk.length;
-      if (running.size() >= options.threads) pass_oldest();
-      running.push_back(std::async(std::launch::async, [&source, &options, chunk, end = offset] {
+      if (running.Full()) running.PassOldest(pass);
+      running.Add(std::async(std::launch::async, [&source, &options, chunk, end = offset] {
         Decoded out;
         out.end = end;
         Bytes stored;
@@ -186,12 +229,10 @@ void DecodeInParallel(DataBlockSource& source, const DataBlockOptions& options, 
         return out;
       }));
     }
+    running.PassAll(pass);
   } catch (...) {
-    // The chunks before a damaged head come first; the futures' own errors take precedence.
-    while (!running.empty()) pass_oldest();
-    throw;
+    running.Fail(std::current_exception());
   }
-  while (!running.empty()) pass_oldest();
 }
 
 // Streams one chunk to its place: the stored bytes read in portions and checked against the
@@ -293,7 +334,7 @@ std::uint64_t DecodeDataBlockInPlace(DataBlockSource& source, const DataBlockOpt
     std::uint64_t end = 0;      // the block offset after the chunk
     std::uint64_t decoded = 0;  // the decoded offset after it
   };
-  std::deque<std::future<Placed>> running;
+  ChunksInOrder<Placed> running(options.threads);
   // Where the chunks that are all done end: the chunk that starts there is the oldest one running,
   // and its bytes are in place, all before them too, as soon as it writes them.
   std::atomic<std::uint64_t> complete{0};
@@ -301,11 +342,6 @@ std::uint64_t DecodeDataBlockInPlace(DataBlockSource& source, const DataBlockOpt
     complete = done.decoded;
     if (options.progress) options.progress(done.end, total);
     if (options.placed) options.placed(done.decoded);
-  };
-  const auto pass_oldest = [&] {
-    const Placed done = running.front().get();
-    running.pop_front();
-    report(done);
   };
   std::uint64_t offset = 0;
   try {
@@ -315,14 +351,14 @@ std::uint64_t DecodeDataBlockInPlace(DataBlockSource& source, const DataBlockOpt
       const std::optional<std::uint64_t> size = IndexedChunkSize(source, chunk, options.chunks_compressed);
       if (!size) {
         // Its place after it is known only once it is decoded: after the chunks before it.
-        while (!running.empty()) pass_oldest();
+        running.PassAll(report);
         Bytes stored;
         DecodeChunk(StoredBytes(source, chunk, options, stored), stored, chunk.crc, options, write_in_order);
         report({offset, at});
         continue;
       }
-      if (running.size() >= options.threads) pass_oldest();
-      running.push_back(std::async(std::launch::async, [&source, &write_at, &options, &complete, chunk, place = at,
+      if (running.Full()) running.PassOldest(report);
+      running.Add(std::async(std::launch::async, [&source, &write_at, &options, &complete, chunk, place = at,
                                                         size = *size, compressed = options.chunks_compressed,
                                                         end = offset] {
         StreamChunkInPlace(source, chunk, place, size, compressed,
@@ -334,12 +370,10 @@ std::uint64_t DecodeDataBlockInPlace(DataBlockSource& source, const DataBlockOpt
       }));
       at += *size;
     }
+    running.PassAll(report);
   } catch (...) {
-    // The chunks before a damaged head come first; the futures' own errors take precedence.
-    while (!running.empty()) pass_oldest();
-    throw;
+    running.Fail(std::current_exception());
   }
-  while (!running.empty()) pass_oldest();
   return at;
 }
 

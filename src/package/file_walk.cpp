@@ -17,7 +17,7 @@ constexpr std::size_t kFirstWindow = 4096;
 
 void CheckFileRecord(const FileRecord& record, std::int32_t table_size) {
   if (table_size < 0) throw CorruptPackage(71, "negative size in the file table");
-  if (table_size >= kMaxFileSize) throw CorruptPackage(72, "file size beyond the limit");
+  if (table_size > kMaxFileSize) throw CorruptPackage(72, "file size beyond the limit");
   if (record.data_size != static_cast<std::uint32_t>(table_size))
     throw CorruptPackage(73, "record size differs from the file table");
   const std::uint32_t kind = record.destination_kind;

@@ -17,7 +17,7 @@ namespace mv {
 inline constexpr std::size_t kMaxFileRecordHead = 4u << 20;
 
 // The checks of a record against its entry in the header's file size table: 71 for an entry below
-// 0, 72 for one of kMaxFileSize or more, 73 when the record's data size differs from it, 110 for a
+// 0, 72 for one beyond kMaxFileSize, 73 when the record's data size differs from it, 110 for a
 // destination kind of 2, 3 or 13 and above without flag bit 6 and without a destination (S3).
 void CheckFileRecord(const FileRecord& record, std::int32_t table_size);
 

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/path.h"
 #include "context/install_context_win.h"
 #include "lib/atomic_file_win.h"
 #include "lib/file_object_win.h"
 #include "lib/file_rules.h"
 #include "lib/file_security_win.h"
 #include "lib/folder_win.h"
+#include "lib/handle_win.h"
 #include "lib/read_at_win.h"
 #include "lib/registry_key_win.h"
 #include "lib/temp_file_win.h"
@@ -202,16 +204,18 @@ std::optional<std::u16string> ReadMultiString(const RegistryKey& key, const wcha
   return std::nullopt;
 }
 
-// Every file (not folder) matching a path that may hold wildcards.
+// Every file (not folder) whose long name matches a path that may hold wildcards. The system's search
+// matches short names as well; a file found only through its short name is not taken.
 std::vector<WIN32_FIND_DATAW> MatchingFiles(const std::u16string& pattern) {
   std::vector<WIN32_FIND_DATAW> found;
+  const std::u16string name_pattern = CaseKey(FileNameOf(pattern));
   WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileW(W(pattern), &data);
-  if (find == INVALID_HANDLE_VALUE) return found;
+  const UniqueFind find(FindFirstFileW(W(pattern), &data));
+  if (!find.valid()) return found;
   do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.push_back(data);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (NameMatchesPattern(name_pattern, CaseKey(U(data.cFileName)))) found.push_back(data);
+  } while (FindNextFileW(find.get(), &data));
   return found;
 }
 

@@ -96,6 +96,40 @@ bool DeletionConditionHolds(const DeletionCondition& condition, const FileDateTi
   return false;
 }
 
+namespace {
+
+// "*" and "?" over the whole name, with the star's last position kept for backtracking: linear in
+// practice and never recursive, whatever the pattern.
+bool Wildcard(std::u16string_view pattern, std::u16string_view name) {
+  std::size_t p = 0, n = 0, star = std::u16string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == u'*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() && (pattern[p] == u'?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::u16string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool NameMatchesPattern(std::u16string_view pattern, std::u16string_view name) {
+  if (Wildcard(pattern, name)) return true;
+  if (pattern.ends_with(u".*")) return Wildcard(pattern.substr(0, pattern.size() - 2), name);
+  if (pattern.ends_with(u".") && name.find(u'.') == std::u16string_view::npos)
+    return Wildcard(pattern.substr(0, pattern.size() - 1), name);
+  return false;
+}
+
 std::u16string DeferredDeletionLine(std::u16string_view path, std::u16string_view failure_message) {
   if (failure_message.empty()) return FormatText(u"File \"%s\" will be deleted after rebooting%s%s\r\n", {path, u"", u"."});
   return FormatText(u"File \"%s\" will be deleted after rebooting%s%s\r\n", {path, u": ", failure_message});

@@ -42,6 +42,14 @@ DeletionCondition ParseDeletionCondition(std::uint8_t condition, std::string_vie
 bool DeletionConditionHolds(const DeletionCondition& condition, const FileDateTime& last_write,
                             std::uint64_t size);
 
+// Whether a file's long name matches a deletion pattern's name part: "*" any run of characters, "?"
+// one character, ASCII letters in any case; as the system's search does, a pattern that ends in ".*"
+// also matches the name without an extension ("*.*" matches every name), and one that ends in "."
+// matches names without a dot. The system's search also matches each file's 8.3 short name
+// ("*.tmp" finds "notes.tmpl" through "NOTES~1.TMP"); only a long name that matches here is deleted.
+// The caller folds other letters first when it wants them compared without case.
+bool NameMatchesPattern(std::u16string_view pattern, std::u16string_view name);
+
 // "File "%s" will be deleted after rebooting." or "...rebooting: <message>".
 std::u16string DeferredDeletionLine(std::u16string_view path, std::u16string_view failure_message);
 

@@ -54,6 +54,8 @@ std::string InstallLogBlockEnd(std::u16string_view failures, std::u16string_view
 // order), otherwise from Windows-1252. Nothing (nullopt) when it needs no conversion: empty, or
 // already UTF-8.
 std::optional<std::string> ConvertOldInstallLog(std::string_view content);
+// The largest old log that is read whole to be converted; a larger one is appended to as it is.
+inline constexpr std::int64_t kMaxConvertedLogSize = 64ll << 20;
 
 // What the end of the run shows before the log is written.
 enum class EndOfRunPrompt {

@@ -78,6 +78,7 @@ bool WriteBytes(FileObject& file, std::string_view bytes) {
 
 // Converts a log that an older installer wrote; the file is positioned anywhere afterwards.
 void ConvertOldLog(FileObject& file, std::int64_t size) {
+  if (size > kMaxConvertedLogSize) return;
   char head[3] = {};
   if (size >= 3 && file.Seek(0) && file.Read(head, 3) && std::string_view(head, 3) == kUtf8Bom) return;
   std::string content(static_cast<std::size_t>(size), '\0');

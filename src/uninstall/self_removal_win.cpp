@@ -11,6 +11,7 @@
 #include "lib/wide_win.h"
 #include "uninstall/uninstall_rules.h"
 #include "vars/batch.h"
+#include "vars/batch_win.h"
 
 namespace mv {
 namespace {
@@ -24,13 +25,6 @@ std::u16string OwnPath() {
   if (n == 0 || n >= 1024) return {};
   buffer.resize(n);
   return U(buffer);
-}
-
-std::u16string Comspec() {
-  wchar_t buffer[MAX_PATH] = {};
-  const DWORD n = GetEnvironmentVariableW(L"COMSPEC", buffer, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return {};
-  return reinterpret_cast<const char16_t*>(buffer);
 }
 
 }  // namespace
@@ -58,7 +52,7 @@ bool RemoveUninstaller() {
     return false;
   }
 
-  std::u16string command = SelfRemovalCommandLine(Comspec(), batch.path);
+  std::u16string command = SelfRemovalCommandLine(FindCommandInterpreter(), batch.path);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/path.h"
+#include "lib/folder_win.h"
 #include "lib/special_folders_win.h"
 #include "lib/wide_win.h"
 
@@ -123,15 +124,14 @@ bool RemoveEmptyFolder(const std::u16string& folder) {
   if (TreeDeletionVerdict(folder) != TreeVerdict::kAllowed) return false;
   const DWORD attributes = GetFileAttributesW(W(folder));
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  ClearAttributes(folder, attributes);
-  if (IsLink(attributes)) return RemoveLink(folder);
-  for (const char16_t* name : {u"thumbs.db", u"desktop.ini"}) {
-    const std::u16string path = JoinPath(folder, name);
-    const DWORD a = GetFileAttributesW(W(path));
-    if (a == INVALID_FILE_ATTRIBUTES || (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) continue;
-    ClearAttributes(path, a);
-    DeleteFileW(W(path));
+  if (IsLink(attributes)) {
+    ClearAttributes(folder, attributes);
+    return RemoveLink(folder);
   }
+  // A folder that still holds anything keeps its attributes and the shell's files that give it its
+  // icon and display name.
+  if (!DeleteShellFilesOfEmptyFolder(folder)) return false;
+  ClearAttributes(folder, attributes);
   return RemoveDirectoryW(W(folder)) != 0;
 }
 

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "engine/extraction_rules.h"
 #include "engine/firewall_rules.h"
+#include "vars/batch.h"
 
 namespace mv {
 
@@ -225,25 +226,24 @@ bool IsSupportAddress(std::u16string_view text) {
 
 std::u16string SelfRemovalBatchText(std::u16string_view uninstaller, std::u16string_view install_location,
                                     std::u16string_view uninstall_subdir, std::u16string_view batch_path) {
-  const std::u16string quoted_self = u"\"" + std::u16string(uninstaller) + u"\"";
+  const std::u16string quoted_self = BatchQuotedPath(uninstaller);
   std::u16string text = u":Repeat\r\ndel " + quoted_self + u"\r\nif exist " + quoted_self + u" goto Repeat\r\n";
   text += u"CHOICE /T 3 /D Y\r\n";
   std::u16string subdir(uninstall_subdir);
   while (!subdir.empty() && subdir.back() == u'\\') subdir.pop_back();
   for (int lines = 0; !subdir.empty() && lines < 50; ++lines) {
-    text += u"rd \"" + JoinPath(install_location, subdir) + u"\"\r\n";
+    text += u"rd " + BatchQuotedPath(JoinPath(install_location, subdir)) + u"\r\n";
     const std::size_t cut = subdir.rfind(u'\\');
     if (cut == std::u16string::npos) break;
     subdir.resize(cut);
   }
-  text += u"rd \"" + std::u16string(install_location) + u"\"\r\n";
-  text += u"del \"" + std::u16string(batch_path) + u"\"\r\n";
+  text += u"rd " + BatchQuotedPath(install_location) + u"\r\n";
+  text += u"del " + BatchQuotedPath(batch_path) + u"\r\n";
   return text;
 }
 
-std::u16string SelfRemovalCommandLine(std::u16string_view comspec, std::u16string_view batch_path) {
-  const std::u16string interpreter = comspec.empty() ? std::u16string(u"cmd.exe") : std::u16string(comspec);
-  return u"\"" + interpreter + u"\" /c \"" + std::u16string(batch_path) + u"\"";
+std::u16string SelfRemovalCommandLine(std::u16string_view interpreter, std::u16string_view batch_path) {
+  return u"\"" + std::u16string(interpreter) + u"\" /d /v:off /c \"" + std::u16string(batch_path) + u"\"";
 }
 
 TreeVerdict GuardedFolderVerdict(std::u16string_view folder, const std::vector<std::u16string>& guarded) {

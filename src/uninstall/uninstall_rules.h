@@ -152,9 +152,9 @@ bool IsSupportAddress(std::u16string_view text);
 std::u16string SelfRemovalBatchText(std::u16string_view uninstaller, std::u16string_view install_location,
                                     std::u16string_view uninstall_subdir, std::u16string_view batch_path);
 
-// The command line that starts it: the interpreter ("%comspec%", or "cmd.exe" when that is empty)
-// quoted, then "/c" and the batch path quoted.
-std::u16string SelfRemovalCommandLine(std::u16string_view comspec, std::u16string_view batch_path);
+// The command line that starts it: the interpreter's full path quoted, then "/d" (no AutoRun commands
+// from the registry), "/v:off" (no "!" expansion) and "/c" with the batch path quoted.
+std::u16string SelfRemovalCommandLine(std::u16string_view interpreter, std::u16string_view batch_path);
 
 // Why a whole-tree deletion refuses a folder; kAllowed when it may go ahead. `guarded` holds the
 // system's folders that are never deleted (Windows, system, Program Files, Common Files, profiles);

@@ -21,6 +21,7 @@
 #include "engine/close_programs_win.h"
 #include "engine/firewall_win.h"
 #include "engine/registry_entries_win.h"
+#include "engine/shortcut_rules.h"
 #include "lib/fatal.h"
 #include "lib/file_object_win.h"
 #include "lib/folder_win.h"
@@ -414,7 +415,9 @@ void UnregisterTypeLibrary(const std::u16string& path) {
 }
 
 void UnregisterServer(const std::u16string& path) {
-  const LaunchResult run = RunAndWait(u"regsvr32.exe /s /u \"" + path + u"\"", WindowsSystemFolder(), true);
+  // By its full path: a bare name would be looked for in the uninstaller's own folder first.
+  const std::u16string regsvr32 = JoinPath(WindowsSystemFolder(), u"regsvr32.exe");
+  const LaunchResult run = RunAndWait(u"\"" + regsvr32 + u"\" /s /u \"" + path + u"\"", WindowsSystemFolder(), true);
   if (run.started && run.exit_code == 0) return;
   const UniqueModule module(LoadLibraryExW(W(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (auto entry = module.Function<HRESULT(WINAPI*)()>("DllUnregisterServer")) entry();
@@ -458,6 +461,20 @@ void RemoveSharedFiles(Product& p) {
     DeleteFileW(W(path));
   }
   DeleteProductValue(p, L"SharedFiles");
+}
+
+// What /r: names, in the program's own folder: a whole command line (a newer installer hands itself
+// over this way, with its own arguments), else a file opened as the shell opens it. A failure is
+// shown, unless the run is automatic.
+void StartRunAfter(const std::u16string& command, bool automatic) {
+  const std::u16string folder = FolderOf(SplitCommandLine(command).program);
+  const LaunchResult started = StartProgram(command, folder);
+  if (started.started) return;
+  if (reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, W(command), nullptr, W(folder), SW_SHOWNORMAL)) > 32)
+    return;
+  if (!automatic)
+    ShowMessage(u"Failed to launch command: " + command + u"\r\n" + SystemErrorText(started.error), LanguageText(20),
+                kPromptOk | kPromptIconWarning);
 }
 
 // Step 16: taskbar pins that the installation made.
@@ -777,10 +794,7 @@ int Run(Product& p) {
     restarting = p.automatic || ShowQuestion(LanguageText(74), LanguageText(20));
     if (restarting) Restart();
   }
-  if (!c.options.RunAfterInstall.empty()) {
-    const std::u16string& program = c.options.RunAfterInstall;
-    ShellExecuteW(nullptr, nullptr, W(program), nullptr, W(FolderOf(program)), SW_SHOWNORMAL);
-  }
+  if (!c.options.RunAfterInstall.empty()) StartRunAfter(c.options.RunAfterInstall, p.automatic);
   if (!restarting && !p.automatic && !p.feedback_url.empty()) {
     std::u16string address = p.feedback_url;
     static constexpr VariableName kNames[] = {{u"%version%", true}, {u"%Session%", true}};

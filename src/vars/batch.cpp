@@ -165,6 +165,15 @@ std::u16string SetLine(std::u16string_view name, std::u16string_view value) {
   return line;
 }
 
+std::u16string BatchQuotedPath(std::u16string_view path) {
+  std::u16string out = u"\"";
+  for (const char16_t c : path) {
+    if (c == u'%') out += u'%';
+    out += c;
+  }
+  return out + u"\"";
+}
+
 std::u16string SetLines(const std::function<std::u16string(Variable)>& value_of, bool uninstall_mode) {
   std::u16string lines;
   for (const SetRow& row : kSetRows) {

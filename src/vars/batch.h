@@ -31,6 +31,11 @@ std::string AppendExtraCommands(std::string text, std::string_view extra);
 // cannot be held by a line; they become spaces.)
 std::u16string SetLine(std::u16string_view name, std::u16string_view value);
 
+// A path in double quotes for a batch line. Inside the quotes the interpreter takes & | < > ^ as they
+// are, but it still expands "%" pairs; each "%" is doubled so that it stays one "%". (A path holds no
+// double quote.)
+std::u16string BatchQuotedPath(std::u16string_view path);
+
 // The 58 "SET" lines in their order; "SET Existing" is left out in uninstall mode.
 std::u16string SetLines(const std::function<std::u16string(Variable)>& value_of, bool uninstall_mode);
 

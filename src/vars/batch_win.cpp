@@ -130,8 +130,8 @@ void RunPackageBatch(const std::string& batch, const std::string& extra, std::ui
 }  // namespace
 
 std::u16string FindCommandInterpreter() {
-  const std::u16string expanded = ExpandEnvironment(u"%comspec%");
-  if (!expanded.empty() && expanded != u"%comspec%") return expanded;
+  // Never %comspec%: the user's own environment (HKCU\Environment), which any of the user's
+  // unelevated programs may set, would choose what an elevated run starts.
   return JoinPath(WindowsSystemFolder(), u"cmd.exe");
 }
 

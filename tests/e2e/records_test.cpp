@@ -1,8 +1,10 @@
 // Install.log written by real installers: a damaged package found while the installation actions
 // run is explained in the log even with the logging setting off; one found before them, or a sound
-// run without logging, leaves no log.
+// run without logging, leaves no log; conditional deletions; an old log too large to convert.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "scenario.h"
@@ -72,7 +74,9 @@ TEST(Records, ConditionalDeletionsRunAndAreLogged) {
   const fs::path dir = ScratchDir("records-deletions");
   const fs::path product = dir / "product";
   fs::create_directories(product / "logs");
-  for (const char* name : {"a.tmp", "b.tmp", "keep.txt", "small.dat"}) WriteAll(product / name, mv::Bytes(5, 'x'));
+  // "notes.tmpl" has a short name ending in ".TMP", which the system's search matches too.
+  for (const char* name : {"a.tmp", "b.tmp", "keep.txt", "small.dat", "notes.tmpl"})
+    WriteAll(product / name, mv::Bytes(5, 'x'));
   WriteAll(product / "large.dat", mv::Bytes(5000, 'x'));
   mvpack::Project project = SmallProject(dir);
   project.settings.DefaultInstallDir = WindowsPath(product);
@@ -91,6 +95,7 @@ TEST(Records, ConditionalDeletionsRunAndAreLogged) {
   EXPECT_FALSE(fs::exists(product / "large.dat"));
   EXPECT_TRUE(fs::exists(product / "keep.txt"));
   EXPECT_TRUE(fs::exists(product / "small.dat"));
+  EXPECT_TRUE(fs::exists(product / "notes.tmpl"));
   const std::string log = Text(product / "logs" / "Install.log");
   std::string large;
   for (char16_t c : WindowsPath(product / "large.dat")) large += static_cast<char>(c);
@@ -103,6 +108,37 @@ TEST(Records, ConditionalDeletionsRunAndAreLogged) {
   EXPECT_EQ(r.code, 2u);
   EXPECT_TRUE(fs::exists(product / "c.tmp"));
   EXPECT_NE(Text(product / "logs" / "Install.log").find("Error code: 65\r\n"), std::string::npos);
+}
+
+// An old log beyond what is converted (here 4 GiB and 16 bytes, sparse) is appended to as it is,
+// never read into memory, whatever its size in 32 bits.
+TEST(Records, AHugeOldLogIsAppendedToWithoutBeingRead) {
+  const fs::path dir = ScratchDir("records-huge-log");
+  const fs::path product = dir / "product";
+  const fs::path log = product / "logs" / "Install.log";
+  fs::create_directories(product / "logs");
+  WriteAll(log, mv::Bytes{'o', 'l', 'd', '\r', '\n'});
+  const std::uintmax_t huge = (std::uintmax_t{1} << 32) + 16;
+  fs::resize_file(log, huge);
+  mvpack::Project project = SmallProject(dir);
+  project.settings.DefaultInstallDir = WindowsPath(product);
+  project.settings.UninstallSubdir = u"logs";
+  project.settings.ProductFlags |= 1ull << 20;  // log every run
+  const Built built = Build(project, dir / "setup.exe");
+  const ExitCode r = RunWindows(built.path, "/silent", 120, dir);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  const std::uintmax_t size = fs::file_size(log);
+  ASSERT_GT(size, huge);
+  std::ifstream in(log, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(huge));
+  const std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(added.find("Installation log for: E2E Product\r\n"), std::string::npos) << added;
+  in.seekg(0);
+  char head[5] = {};
+  in.read(head, 5);
+  EXPECT_EQ(std::string(head, 5), "old\r\n") << "the old log's beginning stays as it was";
+  fs::remove(log);
 }
 
 }  // namespace

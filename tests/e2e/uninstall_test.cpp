@@ -1,8 +1,12 @@
 // Uninstalling real installations under Wine: the uninstaller the installation placed is run with the
 // exact command of the product's "UninstallString" and removes what the installation recorded, then
 // itself; the early exits (unknown product, missing Uninstall.dat); a file held open leaves a retry
-// record; the whole-tree deletion never follows a link and never deletes a system folder.
+// record; the whole-tree deletion never follows a link and never deletes a system folder; recorded
+// registry values in their views; a folder named with "%" and "&"; the hand-over through /r:.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "base/text.h"
 #include "engine/registry_script.h"
@@ -122,6 +126,51 @@ TEST(Uninstall, TheFolderValueAndAFullPathExtraValueGoWithTheProduct) {
   // A key that was there before the installation stays.
   EXPECT_TRUE(KeyExists(root, kView32));
   for (const std::string& view : {kView32, kView64}) Reg({"delete", root, "/f", view});
+}
+
+// An installation folder whose name holds "%" and "&" goes completely: the self-removal batch takes
+// each path as it is, so "%Off & more%" names no variable and the uninstaller's own deletion does not
+// loop forever on a path the interpreter changed.
+TEST(Uninstall, AFolderNamedWithPercentAndAmpersandGoesCompletely) {
+  const fs::path dir = ScratchDir("uninstall-percent");
+  mvpack::Project p = UninstallableProject(dir);
+  const fs::path installed = dir / "50%Off & more%";
+  p.settings.DefaultInstallDir = WindowsPath(installed);
+  const std::string key = kUninstallRoot + Narrow(p.settings.UninstallKeyName);
+  const Built built = Build(p, dir / "setup.exe");
+  ExitCode r = RunWindows(built.path, "/silent", 120, dir);
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.code, 0u);
+  ASSERT_TRUE(fs::exists(installed / "uninstall.exe"));
+  r = RunUninstallString(key, installed);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  EXPECT_TRUE(WaitUntilGone(installed / "uninstall.exe", 30));
+  EXPECT_TRUE(WaitUntilGone(installed, 30));
+}
+
+// After a forced uninstallation the uninstaller hands over to the new installer: /r: carries a whole
+// command line, its double quotes as backquotes, and it is started with its arguments.
+TEST(Uninstall, StartsTheWholeCommandLineOfItsRSwitch) {
+  const fs::path dir = ScratchDir("uninstall-handover");
+  mvpack::Project p = UninstallableProject(dir);
+  const fs::path installed = dir / "installed";
+  const std::string key = kUninstallRoot + Narrow(p.settings.UninstallKeyName);
+  const Built built = Build(p, dir / "setup.exe");
+  ASSERT_EQ(RunWindows(built.path, "/silent", 120, dir).code, 0u);
+  const std::optional<RegisteredCommand> command = UninstallStringOf(key);
+  ASSERT_TRUE(command);
+  const fs::path marker = dir / "handed-over.txt";
+  const std::string next = "`C:\\windows\\system32\\cmd.exe` /c echo ran>`" + WindowsPathUtf8(marker) + "`";
+  const ExitCode r = RunWindows(command->exe, command->arguments + " /a /r:\"" + next + "\"", 120, dir);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  bool ran = false;
+  for (int i = 0; i < 120 && !ran; ++i) {
+    ran = Text(marker).starts_with("ran");
+    if (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_TRUE(ran) << "the command after /r: did not run";
 }
 
 TEST(Uninstall, ShowsTheProductsBackgroundWindowWhenNotSilent) {

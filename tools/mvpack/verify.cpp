@@ -89,7 +89,7 @@ std::string DescribeCorruptCode(int code) {
       {63, "a chunk length beyond the end of the block"},
       {70, "a file record without a name"},
       {71, "a negative size in the file size table"},
-      {72, "a size in the file size table at or beyond 0x73333333"},
+      {72, "a size in the file size table beyond 0x73333333"},
       {73, "a file record's size differs from its entry in the file size table"},
       {101, "a file record is damaged (wrong magic, cut short, or its bytes run past the file data)"},
       {110, "a file record with an invalid destination kind (2, 3, 13 or more) and no destination"},

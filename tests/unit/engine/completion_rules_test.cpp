@@ -322,12 +322,5 @@ TEST(Ending, RestartDecisionAndExitCode) {
   EXPECT_EQ(CompletionExitCode(true, false), 16);
 }
 
-TEST(Ending, FoldersWithOnlyShellFilesCountAsEmpty) {
-  EXPECT_TRUE(CountsAsEmptyFolder({}));
-  EXPECT_TRUE(CountsAsEmptyFolder({u"Thumbs.db", u"DESKTOP.INI"}));
-  EXPECT_FALSE(CountsAsEmptyFolder({u"desktop.ini", u"readme.txt"}));
-  EXPECT_FALSE(CountsAsEmptyFolder({u"thumbs.db.bak"}));
-}
-
 }  // namespace
 }  // namespace mv

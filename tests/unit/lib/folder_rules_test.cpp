@@ -64,4 +64,12 @@ TEST(FolderRules, RegistryFolderNormalised) {
   for (const auto& c : cases) EXPECT_EQ(NormaliseFolder(c.in), c.out);
 }
 
+TEST(FolderRules, FoldersWithOnlyShellFilesCountAsEmpty) {
+  EXPECT_TRUE(CountsAsEmptyFolder({}));
+  EXPECT_TRUE(CountsAsEmptyFolder({u"Thumbs.db", u"DESKTOP.INI"}));
+  EXPECT_FALSE(CountsAsEmptyFolder({u"desktop.ini", u"readme.txt"}));
+  EXPECT_FALSE(CountsAsEmptyFolder({u"thumbs.db.bak"}));
+  EXPECT_FALSE(CountsAsEmptyFolder({u"\\"}));  // a sub-folder or link
+}
+
 }  // namespace mv

@@ -283,6 +283,41 @@ TEST(DataBlock, ChunkChecksGiveTheirCodes) {
   }
 }
 
+// A damaged chunk among more chunks than threads, at every position, and two damaged chunks: each
+// decoder reports the first damage's code and never fails in another way.
+TEST(DataBlock, TheFirstDamagedChunkAnywhereAmongManyGivesItsCode) {
+  constexpr std::size_t kChunks = 7;
+  const Bytes packed = XzCompress(Filler(5000), 1, false);
+  Bytes broken = packed;
+  broken[broken.size() / 2] ^= 0x01;
+  const Bytes good = Chunk(packed), bad_crc = Chunk(packed, {}, Crc32(packed) ^ 1), bad_data = Chunk(broken);
+  struct Damage {
+    const Bytes* chunk;
+    int code;
+  } damages[] = {{&bad_crc, 62}, {&bad_data, 60}};
+  const Damage* const seconds[] = {nullptr, &damages[0], &damages[1]};
+  for (const Damage& first : damages) {
+    for (std::size_t at = 0; at < kChunks; ++at) {
+      for (const Damage* second : seconds) {
+        Bytes block;
+        for (std::size_t i = 0; i < kChunks; ++i) {
+          const Bytes& chunk = i == at ? *first.chunk : second && i == at + 2 ? *second->chunk : good;
+          block.insert(block.end(), chunk.begin(), chunk.end());
+        }
+        const std::string what = std::to_string(first.code) + " at " + std::to_string(at) +
+                                 (second ? ", then " + std::to_string(second->code) : "");
+        EXPECT_EQ(CodeOf(block, {nullptr, true, {}}), first.code) << what;
+        for (std::size_t threads : {2u, 3u}) {
+          DataBlockOptions parallel{nullptr, true, {}};
+          parallel.threads = threads;
+          EXPECT_EQ(CodeOf(block, parallel), first.code) << what << ", " << threads << " threads";
+          EXPECT_EQ(CodeOf(block, parallel, true), first.code) << what << ", " << threads << " threads in place";
+        }
+      }
+    }
+  }
+}
+
 TEST(DataBlock, LengthAndCrcOfTheWholeBlock) {
   const Bytes block = EncodeDataBlock(Filler(5000), {});
   PackageHeader h;

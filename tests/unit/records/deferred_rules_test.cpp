@@ -69,6 +69,38 @@ TEST(ConditionalDeletion, UnreadableComparisonIsCode65) {
   }
 }
 
+TEST(ConditionalDeletion, PatternsMatchTheLongNameOnly) {
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* name;
+    bool matches;
+  } cases[] = {
+      {u"*.tmp", u"a.tmp", true},
+      {u"*.tmp", u"A.TMP", true},
+      {u"*.tmp", u"notes.tmpl", false},  // the system finds it through "NOTES~1.TMP"
+      {u"*.htm", u"index.html", false},
+      {u"*.htm", u"index.htm", true},
+      {u"data?.bin", u"data1.bin", true},
+      {u"data?.bin", u"data.bin", false},
+      {u"data?.bin", u"data12.bin", false},
+      {u"*", u"anything.at.all", true},
+      {u"*.*", u"README", true},  // "*.*" is every name, as in the system's search
+      {u"log.*", u"log", true},
+      {u"log.*", u"log.1", true},
+      {u"log.*", u"logs", false},
+      {u"*.", u"README", true},  // a final dot: names without an extension
+      {u"*.", u"read.me", false},
+      {u"a*b*c", u"aXbYc", true},
+      {u"a*b*c", u"aXbYcZ", false},
+      {u"**?", u"", false},
+      {u"", u"", true},
+      {u"exact.txt", u"exact.txt", true},
+      {u"exact.txt", u"exact.txt.bak", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NameMatchesPattern(c.pattern, c.name), c.matches) << Narrow(c.pattern) << " " << Narrow(c.name);
+}
+
 TEST(ConditionalDeletion, DeferredLine) {
   EXPECT_EQ(DeferredDeletionLine(u"C:\\A\\b.dll", u""), u"File \"C:\\A\\b.dll\" will be deleted after rebooting.\r\n");
   EXPECT_EQ(DeferredDeletionLine(u"C:\\A\\b.dll", u"Access is denied."),

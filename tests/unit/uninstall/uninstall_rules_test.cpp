@@ -227,9 +227,13 @@ TEST(SelfRemoval, BatchText) {
   for (std::size_t at = text.find(u"\nrd "); at != std::u16string::npos; at = text.find(u"\nrd ", at + 1)) ++rd;
   EXPECT_EQ(rd, 51u);  // at most 50 sub-folder lines, then the installation folder
 
-  EXPECT_EQ(SelfRemovalCommandLine(u"", u"C:\\T\\x.bat"), u"\"cmd.exe\" /c \"C:\\T\\x.bat\"");
+  // Inside the quotes only "%" means anything to the interpreter: doubled, it stays one "%".
+  EXPECT_EQ(SelfRemovalBatchText(u"C:\\50%Off & ^!\\un.exe", u"C:\\50%Off & ^!", u"", u"C:\\T\\%TEMP%.bat"),
+            u":Repeat\r\ndel \"C:\\50%%Off & ^!\\un.exe\"\r\nif exist \"C:\\50%%Off & ^!\\un.exe\" goto Repeat\r\n"
+            u"CHOICE /T 3 /D Y\r\nrd \"C:\\50%%Off & ^!\"\r\ndel \"C:\\T\\%%TEMP%%.bat\"\r\n");
+
   EXPECT_EQ(SelfRemovalCommandLine(u"C:\\W\\system32\\cmd.exe", u"C:\\T\\x.bat"),
-            u"\"C:\\W\\system32\\cmd.exe\" /c \"C:\\T\\x.bat\"");
+            u"\"C:\\W\\system32\\cmd.exe\" /d /v:off /c \"C:\\T\\x.bat\"");
 }
 
 TEST(GuardedDeletion, Verdicts) {

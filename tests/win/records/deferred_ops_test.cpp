@@ -309,6 +309,7 @@ TEST_F(DeferredOpsTest, ConditionalDeletions) {
   ASSERT_TRUE(WriteAll(Path(u"c.log"), "12345"));
   ASSERT_TRUE(WriteAll(Path(u"keep.txt"), "k"));
   ASSERT_TRUE(WriteAll(Path(u"held.dat"), "h"));
+  ASSERT_TRUE(WriteAll(Path(u"notes.tmpl"), "n"));  // its short name ends in ".TMP"
   SetFileAttributesW(W(Path(u"b.tmp")), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   UniqueHandle hold = HoldExclusively(Path(u"held.dat"));
   std::vector<DeletionRecord> records{
@@ -326,6 +327,7 @@ TEST_F(DeferredOpsTest, ConditionalDeletions) {
   EXPECT_FALSE(Exists(Path(u"a.tmp")));
   EXPECT_FALSE(Exists(Path(u"b.tmp")));
   EXPECT_TRUE(Exists(Path(u"c.log")));
+  EXPECT_TRUE(Exists(Path(u"notes.tmpl"))) << "matched through its short name only";
   EXPECT_TRUE(Exists(Path(u"keep.txt")));
   EXPECT_TRUE(Exists(Path(u"held.dat")));
   EXPECT_TRUE(Names(PendingList(), Path(u"held.dat")));

@@ -40,6 +40,22 @@ TEST(RemoveEmptyFolder, RemovesAFolderOfItsOwnButNeverTheSystemsOwnFolders) {
   EXPECT_TRUE(RemoveEmptyFolder(own));
   EXPECT_FALSE(Exists(own));
 
+  // A folder that still holds something else keeps the desktop.ini that gives it its icon and name,
+  // and its system attribute.
+  ASSERT_TRUE(CreateDirectoryW(W(own), nullptr));
+  ASSERT_TRUE(SetFileAttributesW(W(own), FILE_ATTRIBUTE_SYSTEM));
+  for (const char16_t* name : {u"desktop.ini", u"thumbs.db", u"game.exe"}) {
+    HANDLE file = CreateFileW(W(JoinPath(own, name)), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+  }
+  EXPECT_FALSE(RemoveEmptyFolder(own));
+  for (const char16_t* name : {u"desktop.ini", u"thumbs.db", u"game.exe"}) EXPECT_TRUE(Exists(JoinPath(own, name)));
+  EXPECT_TRUE(GetFileAttributesW(W(own)) & FILE_ATTRIBUTE_SYSTEM);
+  DeleteFileW(W(JoinPath(own, u"game.exe")));
+  EXPECT_TRUE(RemoveEmptyFolder(own));
+  EXPECT_FALSE(Exists(own));
+
   // The user's Startup and Favorites folders are empty in a fresh prefix, as a walk up from a removed
   // link's sub-folder may find them: they stay.
   for (SpecialFolder f : {SpecialFolder::kStartup, SpecialFolder::kFavorites}) {
