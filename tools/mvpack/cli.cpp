@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -14,6 +16,7 @@
 #include "build.h"
 #include "extract.h"
 #include "inspect.h"
+#include "output_file.h"
 #include "project.h"
 #include "package/corrupt.h"
 #include "verify.h"
@@ -29,8 +32,11 @@ constexpr int kFailed = 1;
 constexpr int kCorrupt = 2;
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw std::runtime_error("cannot read " + path + ": not a regular file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -62,27 +68,22 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
-int Build(const std::string& project, const std::string& runtime, const std::string& output, std::size_t threads,
-          std::ostream& out) {
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  if (!file) throw std::runtime_error("cannot write " + output);
+int Build(const std::string& project_path, const std::string& runtime_path, const std::string& output,
+          std::size_t threads, std::ostream& out) {
+  // Everything is read and checked before the output is touched.
+  const Project project = LoadProject(project_path);
+  const std::vector<std::uint8_t> runtime = ReadAll(runtime_path);
+  std::vector<InputFile> inputs = {{"the project", project_path}, {"the runtime", runtime_path}};
+  for (std::size_t i = 0; i < project.files.size(); ++i)
+    inputs.push_back({"files[" + std::to_string(i) + "].source", project.files[i].source});
+  CheckOutputPath(output, inputs);
+
+  AtomicOutput file(output);
   BuildOptions options;
   options.threads = threads;
-  mv::WrittenInstaller installer;
-  try {
-    installer = WriteInstaller(
-        LoadProject(project), ReadAll(runtime),
-        [&](std::span<const std::uint8_t> b) {
-          file.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-        },
-        options);
-    file.close();
-    if (!file) throw std::runtime_error("cannot write " + output);
-  } catch (...) {
-    file.close();
-    std::remove(output.c_str());  // no half-built installer is left behind
-    throw;
-  }
+  const mv::WrittenInstaller installer =
+      WriteInstaller(project, runtime, [&](std::span<const std::uint8_t> b) { file.Write(b); }, options);
+  file.Commit();
   out << output << ": " << installer.size << " bytes, " << installer.header.FileCount() << " file(s)\n";
   return 0;
 }
