@@ -77,6 +77,15 @@ void AddFile(const ProjectFile& file, mv::DataBlockWriter& writer, std::vector<s
 
 }  // namespace
 
+mv::Bytes SettingsStream(const Project& project, const mv::Settings& stored) {
+  mv::Bytes settings = mv::WriteSettings(stored, project.product_flags2);
+  mv::Lists lists_to_write = project.lists;
+  if (lists_to_write.Languages.empty()) lists_to_write.Languages.push_back({u"English", {u""}});
+  const mv::Bytes lists = mv::WriteLists(lists_to_write);
+  settings.insert(settings.end(), lists.begin(), lists.end());
+  return settings;
+}
+
 mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std::uint8_t> runtime_exe,
                                     const mv::ByteSink& sink, const BuildOptions& build_options) {
   mv::PackageHeader header;
@@ -114,17 +123,12 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
     stored.BuildDate.month = static_cast<std::uint8_t>(utc.tm_mon + 1);
     stored.BuildDate.day = static_cast<std::uint8_t>(utc.tm_mday);
   }
-  mv::Bytes settings = mv::WriteSettings(stored, project.product_flags2);
-  mv::Lists lists_to_write = project.lists;
-  if (lists_to_write.Languages.empty()) lists_to_write.Languages.push_back({u"English", {u""}});
-  mv::Bytes lists = mv::WriteLists(lists_to_write);
-  settings.insert(settings.end(), lists.begin(), lists.end());
   mv::PackageBuildOptions build;
   build.external_data = project.settings.ExternalData != 0;
   build.settings_preset = project.preset;
   build.settings_extreme = project.extreme;
   try {
-    return mv::WriteInstaller(runtime_exe, header, settings, writer.size(), writer.crc(),
+    return mv::WriteInstaller(runtime_exe, header, SettingsStream(project, stored), writer.size(), writer.crc(),
                               [&](const mv::ByteSink& out) { block.CopyTo(out); }, sink, build);
   } catch (const std::logic_error& e) {  // invalid_argument and length_error: values the format cannot hold
     throw std::runtime_error(e.what());

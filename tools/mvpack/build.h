@@ -15,6 +15,11 @@ struct BuildOptions {
   std::size_t threads = 0;
 };
 
+// The settings stream of the package: `stored` (the project's settings with the build date filled
+// in) followed by the lists; a project without languages gets one, "English", with one empty text.
+// Throws std::length_error or std::invalid_argument for values the format cannot hold.
+mv::Bytes SettingsStream(const Project& project, const mv::Settings& stored);
+
 // Streams the installer for `project` on top of `runtime_exe` to `sink`. The settings stream carries
 // the project's settings; the file data holds one record per project file, each followed by the
 // file's bytes. Files are read in portions and the compressed file data waits in an anonymous

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_util.h"
 #include "package/file_record.h"
 #include "package/lists.h"
 #include "package/settings.h"
@@ -49,9 +50,24 @@ struct Project {
   std::vector<ProjectFile> files;
 };
 
-// Reads a project; relative file sources are taken from `base_folder`. Throws std::runtime_error
-// with a message naming the offending key.
+// Limits of the package options. The installer decodes up to 8 chunks side by side, each thread
+// holding one chunk's stored and decoded bytes (when enciphered) and one dictionary, in a 32-bit
+// address space: 64 MiB each keeps that within 1.5 GiB at the worst and far less as usual
+// (16 MiB chunks, 8 MiB dictionaries). The lower limits keep the chunk count and the encoder sane.
+inline constexpr std::uint64_t kMinChunkSize = 4096;
+inline constexpr std::uint64_t kMaxChunkSize = 64u << 20;
+inline constexpr std::uint64_t kMinDictionarySize = 4096;
+inline constexpr std::uint64_t kMaxDictionarySize = 64u << 20;
+
+// Reads a project and checks every value (project_check.h), adding everything wrong to `problems`
+// ("files[12].kind", "settings.integrityCheck") and going on after each; relative file sources are
+// taken from `base_folder`. The files themselves are not looked at.
+Project ReadProject(const nlohmann::json& json, const fs::path& base_folder, Problems& problems);
+// The same, throwing ProjectError with every problem.
 Project ProjectFromJson(const nlohmann::json& json, const fs::path& base_folder);
+// Reads the project file (JSON; comments allowed), its values and its source files (that each is a
+// readable regular file of a size an installer can hold). Throws ProjectError listing every
+// problem, or std::runtime_error when the file cannot be read or is not JSON.
 Project LoadProject(const fs::path& project_file);
 
 }  // namespace mvpack
