@@ -16,6 +16,7 @@
 #include "build.h"
 #include "extract.h"
 #include "inspect.h"
+#include "opened_installer.h"
 #include "output_file.h"
 #include "project.h"
 #include "package/corrupt.h"
@@ -30,6 +31,7 @@ constexpr int kUsageError = 64;
 
 constexpr int kFailed = 1;
 constexpr int kCorrupt = 2;
+constexpr int kNotInstaller = 3;
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
   struct stat st {};
@@ -100,6 +102,9 @@ int Verify(const std::string& installer, std::ostream& out) {
     case Verdict::kFatal:
       out << installer << ": refused by the runtime: " << v.message << "\n";
       return kFailed;
+    case Verdict::kNotInstaller:
+      out << installer << ": " << v.message << "\n";
+      return kNotInstaller;
   }
   return kFailed;
 }
@@ -161,9 +166,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return 0;
     }
   } catch (const mv::CorruptPackage& e) {
-    err << "mvpack: " << installer << ": corrupt installer, code " << e.code() << ": " << DescribeCorruptCode(e.code())
-        << "\n";
+    err << "mvpack: " << installer << ": corrupt installer, code " << e.code() << ": " << CorruptText(e) << "\n";
     return kCorrupt;
+  } catch (const NotAnInstaller& e) {
+    err << "mvpack: " << installer << ": " << e.what() << "\n";
+    return kNotInstaller;
   } catch (const std::exception& e) {
     err << "mvpack: " << e.what() << "\n";
     return kFailed;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -12,11 +14,19 @@
 #include "package/data_block.h"
 #include "package/file_walk.h"
 #include "package/header.h"
+#include "package/corrupt.h"
 #include "package/lists.h"
 #include "package/pe.h"
 #include "package/settings.h"
 
 namespace mvpack {
+
+// A file that is not a PE image at all (no "MZ" header, no "PE" signature where the header points):
+// not an installer, rather than a damaged one.
+class NotAnInstaller : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct OpenedInstaller {
   std::span<const std::uint8_t> file;
@@ -30,9 +40,15 @@ struct OpenedInstaller {
   mv::Lists lists;
 };
 
-// Locates the section, checks the header, decodes the settings block and reads the settings and
-// the lists with the runtime's checks in the runtime's order. Throws mv::CorruptPackage or mv::FatalPackageError.
+// Locates the section, checks the header, decodes the settings block, reads the settings and the
+// lists and checks the installer file (its CRC-32 with IntegrityCheck 1, the bytes the uninstaller
+// image keeps) with the runtime's checks in the runtime's order: everything the installer checks
+// before its file data. A file cut short inside its section is corrupt (code 10): Windows would not
+// load it. Throws NotAnInstaller, mv::CorruptPackage or mv::FatalPackageError.
 OpenedInstaller OpenInstaller(std::span<const std::uint8_t> file);
+
+// The text mvpack prints for a corrupt installer: the code's description and what was found.
+std::string CorruptText(const mv::CorruptPackage& error);
 
 // Checks the file data's size and CRC-32 and passes the decoded file records to `sink`.
 void DecodeFileData(const OpenedInstaller& installer, const mv::ByteSink& sink);
