@@ -77,6 +77,20 @@ void AddFile(const ProjectFile& file, mv::DataBlockWriter& writer, std::vector<s
 
 }  // namespace
 
+std::optional<std::int64_t> ParseSourceDateEpoch(const char* value) {
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  // The last second of 9999: the build date's year is four digits.
+  constexpr std::int64_t kLast = 253402300799;
+  const std::string text = value;
+  std::int64_t seconds = 0;
+  bool ok = text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+  if (ok) seconds = std::stoll(text);
+  if (!ok || seconds > kLast)
+    throw std::runtime_error("SOURCE_DATE_EPOCH \"" + text + "\" is not a number of seconds since 1970 (0 to " +
+                             std::to_string(kLast) + ")");
+  return seconds;
+}
+
 mv::Bytes SettingsStream(const Project& project, const mv::Settings& stored) {
   mv::Bytes settings = mv::WriteSettings(stored, project.product_flags2);
   mv::Lists lists_to_write = project.lists;
@@ -116,7 +130,8 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
 
   mv::Settings stored = project.settings;
   if (project.stamp_build_date) {
-    std::time_t now = std::time(nullptr);
+    const std::time_t now = build_options.source_date_epoch ? static_cast<std::time_t>(*build_options.source_date_epoch)
+                                                            : build_options.clock();
     std::tm utc{};
     gmtime_r(&now, &utc);
     stored.BuildDate.year = static_cast<std::uint16_t>(utc.tm_year + 1900);

@@ -1,7 +1,10 @@
 // mvpack build: a project and the runtime executable in, an installer out.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 
 #include "package/package_builder.h"
@@ -13,7 +16,15 @@ struct BuildOptions {
   // Chunks compressed at the same time; 0 means one per core. The installer is the same for any
   // number.
   std::size_t threads = 0;
+  // The build date stamped when the project gives none: this time (seconds since 1970, UTC) when
+  // set, as SOURCE_DATE_EPOCH asks for reproducible builds, otherwise the clock's.
+  std::optional<std::int64_t> source_date_epoch;
+  std::function<std::time_t()> clock = [] { return std::time(nullptr); };
 };
+
+// The value of SOURCE_DATE_EPOCH: nullopt for none (unset or empty); a decimal number of seconds
+// from 0 to the end of 9999, or std::runtime_error naming the variable.
+std::optional<std::int64_t> ParseSourceDateEpoch(const char* value);
 
 // The settings stream of the package: `stored` (the project's settings with the build date filled
 // in) followed by the lists; a project without languages gets one, "English", with one empty text.

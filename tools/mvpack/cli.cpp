@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "output_file.h"
 #include "project.h"
 #include "package/corrupt.h"
+#include "package/header.h"
 #include "verify.h"
 
 namespace mvpack {
@@ -47,7 +49,7 @@ class MappedFile {
  public:
   explicit MappedFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot read " + path);
+    if (fd < 0) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       close(fd);
@@ -83,6 +85,7 @@ int Build(const std::string& project_path, const std::string& runtime_path, cons
   AtomicOutput file(output);
   BuildOptions options;
   options.threads = threads;
+  options.source_date_epoch = ParseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
   const mv::WrittenInstaller installer =
       WriteInstaller(project, runtime, [&](std::span<const std::uint8_t> b) { file.Write(b); }, options);
   file.Commit();
@@ -107,6 +110,39 @@ int Verify(const std::string& installer, std::ostream& out) {
       return kNotInstaller;
   }
   return kFailed;
+}
+
+// The exit code, unless what was printed could not all be written (a full disk, a closed pipe): a
+// listing or a project that is cut short must not pass for a whole one.
+int Flushed(std::ostream& out, std::ostream& err, int code) {
+  out.flush();
+  if (out) return code;
+  err << "mvpack: cannot write the output: " << std::strerror(errno ? errno : EIO) << "\n";
+  return code == 0 ? kFailed : code;
+}
+
+// "unknown command ..." or "unknown option ..." for the first argument that names neither, or "".
+// The value of an option that takes one is skipped; "--" ends the options.
+std::string UnknownArgument(CLI::App& app, const std::vector<std::string>& args) {
+  if (args.empty()) return {};
+  const std::string& first = args[0];
+  if (first == "-h" || first == "--help" || first == "--help-all" || first == "--version") return {};
+  if (first.starts_with("-")) return "unknown option \"" + first + "\"";
+  CLI::App* command = nullptr;
+  for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+    if (sub->get_name() == first) command = sub;
+  if (!command) return "unknown command \"" + first + "\" (commands: build, inspect, verify, extract)";
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (!arg.starts_with("-") || arg == "-") continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (name == "-h" || name == "--help") continue;
+    const CLI::Option* option = command->get_option_no_throw(name);
+    if (!option) return "unknown option \"" + name + "\" for " + first;
+    if (option->get_type_size() != 0 && name.size() == arg.size()) ++i;  // its value
+  }
+  return {};
 }
 
 }  // namespace
@@ -134,48 +170,62 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   auto* list_flag = extract->add_flag("--list", list, "Print kind, flags, mode, size, date and target of every file");
   extract_folder->excludes(list_flag);
 
+  app.set_version_flag("--version", std::string("mvpack, package format ") + mv::kPackageVersion);
+
+  // Unknown commands and options are named as such; the parser alone would first ask for what is
+  // missing ("A subcommand is required", "project is required").
+  if (const std::string unknown = UnknownArgument(app, args); !unknown.empty()) {
+    err << "mvpack: " << unknown << "\nRun 'mvpack --help' for usage.\n";
+    return kUsageError;
+  }
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
+  } catch (const CLI::CallForVersion&) {
+    out << app.version() << "\n";
+    return Flushed(out, err, 0);
   } catch (const CLI::CallForHelp&) {
     out << app.help();
-    return 0;
+    return Flushed(out, err, 0);
   } catch (const CLI::CallForAllHelp&) {
     out << app.help("", CLI::AppFormatMode::All);
-    return 0;
+    return Flushed(out, err, 0);
   } catch (const CLI::ParseError& e) {
     err << "mvpack: " << e.what() << "\n" << "Run 'mvpack --help' for usage.\n";
     return kUsageError;
   }
 
-  try {
-    if (build->parsed()) return Build(project, runtime, output, threads, out);
-    if (verify->parsed()) return Verify(installer, out);
-    if (extract->parsed()) {
-      if (list) return ListInstaller(MappedFile(installer).bytes(), out) == 0 ? 0 : kFailed;
-      if (folder.empty()) {
-        err << "mvpack extract: give the folder to write to with -o, or --list\n";
-        return kUsageError;
+  const auto run = [&]() -> int {
+    try {
+      if (build->parsed()) return Build(project, runtime, output, threads, out);
+      if (verify->parsed()) return Verify(installer, out);
+      if (extract->parsed()) {
+        if (list) return ListInstaller(MappedFile(installer).bytes(), out) == 0 ? 0 : kFailed;
+        if (folder.empty()) {
+          err << "mvpack extract: give the folder to write to with -o, or --list\n";
+          return kUsageError;
+        }
+        const ExtractSummary done = ExtractInstaller(MappedFile(installer).bytes(), folder);
+        out << folder << ": " << done.files << " file(s), " << done.bytes << " bytes\n";
+        return 0;
       }
-      const ExtractSummary done = ExtractInstaller(MappedFile(installer).bytes(), folder);
-      out << folder << ": " << done.files << " file(s), " << done.bytes << " bytes\n";
-      return 0;
+      if (inspect->parsed()) {
+        out << InspectInstaller(MappedFile(installer).bytes()).dump(2) << "\n";
+        return 0;
+      }
+    } catch (const mv::CorruptPackage& e) {
+      err << "mvpack: " << installer << ": corrupt installer, code " << e.code() << ": " << CorruptText(e) << "\n";
+      return kCorrupt;
+    } catch (const NotAnInstaller& e) {
+      err << "mvpack: " << installer << ": " << e.what() << "\n";
+      return kNotInstaller;
+    } catch (const std::exception& e) {
+      err << "mvpack: " << e.what() << "\n";
+      return kFailed;
     }
-    if (inspect->parsed()) {
-      out << InspectInstaller(MappedFile(installer).bytes()).dump(2) << "\n";
-      return 0;
-    }
-  } catch (const mv::CorruptPackage& e) {
-    err << "mvpack: " << installer << ": corrupt installer, code " << e.code() << ": " << CorruptText(e) << "\n";
-    return kCorrupt;
-  } catch (const NotAnInstaller& e) {
-    err << "mvpack: " << installer << ": " << e.what() << "\n";
-    return kNotInstaller;
-  } catch (const std::exception& e) {
-    err << "mvpack: " << e.what() << "\n";
-    return kFailed;
-  }
-  return kUsageError;
+    return kUsageError;
+  };
+  return Flushed(out, err, run());
 }
 
 }  // namespace mvpack

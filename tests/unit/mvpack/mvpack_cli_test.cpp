@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
+#include <streambuf>
+
+#include "build.h"
+#include "cli_workspace.h"
+#include "inspect.h"
+#include "package_test_support.h"
+#include "project.h"
 
 namespace mvpack {
 namespace {
@@ -25,12 +33,110 @@ TEST(MvpackCli, HelpListsEverySubcommand) {
     EXPECT_NE(r.out.find(name), std::string::npos) << name;
 }
 
-TEST(MvpackCli, UsageErrorsExitNonZeroWithAMessage) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"frobnicate"}, {"inspect"}}) {
-    CliResult r = Cli(args);
-    EXPECT_NE(r.code, 0);
-    EXPECT_NE(r.err.find("mvpack: "), std::string::npos);
+TEST(MvpackCli, UsageErrorsNameWhatIsWrong) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "A subcommand is required"},
+      {{"frobnicate"}, "unknown command \"frobnicate\" (commands: build, inspect, verify, extract)"},
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"build", "--bogus"}, "unknown option \"--bogus\" for build"},
+      {{"build", "p.json", "--runtime", "r", "-o", "x", "--threads=2", "--frob=1"}, "unknown option \"--frob\" for build"},
+      {{"extract", "setup.exe", "--output", "--list", "--lst"}, "unknown option \"--lst\" for extract"},
+      {{"inspect"}, "installer is required"},
+  };
+  for (const auto& c : cases) {
+    CliResult r = Cli(c.args);
+    EXPECT_EQ(r.code, 64) << r.err;
+    EXPECT_NE(r.err.find("mvpack: " + std::string(c.message)), std::string::npos) << r.err;
   }
+  CliResult version = Cli({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "mvpack, package format 50.0\n");
+}
+
+// A stream that takes nothing, as stdout on a full disk.
+class FullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST(MvpackCli, OutputThatCannotBeWrittenFails) {
+  testing::Workspace w("full-stdout");
+  ASSERT_EQ(w.Build(w.installer), 0);
+  for (const auto& args : std::vector<std::vector<std::string>>{{"inspect", w.installer.string()},
+                                                                {"verify", w.installer.string()},
+                                                                {"extract", w.installer.string(), "--list"},
+                                                                {"--help"}}) {
+    FullBuffer full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(args, out, err), 1) << args[0];
+    EXPECT_NE(err.str().find("mvpack: cannot write the output"), std::string::npos) << err.str();
+  }
+}
+
+TEST(MvpackCli, SourceDateEpochIsTheBuildDate) {
+  const struct {
+    const char* value;
+    std::optional<std::int64_t> seconds;  // nullopt with `refused`: an error
+    bool refused;
+  } cases[] = {
+      {nullptr, std::nullopt, false}, {"", std::nullopt, false},    {"0", 0, false},
+      {"1767225600", 1767225600, false}, {"253402300799", 253402300799, false},
+      {"253402300800", std::nullopt, true}, {"-1", std::nullopt, true}, {"1e9", std::nullopt, true},
+      {" 5", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    if (c.refused) {
+      EXPECT_THROW(ParseSourceDateEpoch(c.value), std::runtime_error);
+    } else {
+      EXPECT_EQ(ParseSourceDateEpoch(c.value), c.seconds);
+    }
+  }
+
+  // The command line takes it from the environment.
+  testing::Workspace w("epoch");
+  ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "86400", 1), 0);  // 1970-01-02
+  const int built = w.Build(w.installer);
+  ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "yesterday", 1), 0);
+  std::string err;
+  const int refused = w.Build(w.dir / "other.exe", &err);
+  unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(built, 0);
+  const std::string bytes = testing::Read(w.installer);
+  const nlohmann::json date =
+      InspectInstaller(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))["settings"]["buildDate"];
+  EXPECT_EQ(date["year"], 1970);
+  EXPECT_EQ(date["month"], 1);
+  EXPECT_EQ(date["day"], 2);
+  EXPECT_EQ(refused, 1);
+  EXPECT_NE(err.find("SOURCE_DATE_EPOCH \"yesterday\" is not a number of seconds"), std::string::npos) << err;
+}
+
+// Two builds a day apart on the clock are the same byte for byte when SOURCE_DATE_EPOCH is set
+// and the project names its key; without it the clock's date tells them apart.
+TEST(MvpackCli, BuildsWithSourceDateEpochAreReproducible) {
+  testing::Workspace w("reproducible");
+  const Project project = ProjectFromJson(nlohmann::json::parse(R"({
+      "package": {"preset": 1, "chunkSize": 4096, "blowfishKey": ")" + std::string(112, '7') + R"("},
+      "settings": {"productFlags": {"compressFileData": true}, "productFlags2": {"encrypted": true}},
+      "files": [{"source": "a.bin"}]})"),
+                                          w.dir);
+  const mv::Bytes runtime = mv::testing::MakeTestPe(mv::testing::FourSections());
+  const std::time_t day1 = 1767225600, day2 = day1 + 86400;
+  auto build = [&](std::optional<std::int64_t> epoch, std::time_t now, std::size_t threads) {
+    BuildOptions options;
+    options.threads = threads;
+    options.source_date_epoch = epoch;
+    options.clock = [now] { return now; };
+    return BuildInstaller(project, runtime, options).file;
+  };
+  EXPECT_EQ(build(1700000000, day1, 1), build(1700000000, day2, 2));
+  EXPECT_NE(build(std::nullopt, day1, 1), build(std::nullopt, day2, 1));
+  EXPECT_EQ(build(std::nullopt, day1, 1), build(std::nullopt, day1 + 3600, 2));
 }
 
 }  // namespace
