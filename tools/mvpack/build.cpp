@@ -129,6 +129,9 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
   writer.Finish();
 
   mv::Settings stored = project.settings;
+  if (project.stamp_build_options)
+    stored.BuildDate.options =
+        RecordBuildOptions({project.preset, project.extreme, project.nice_length, project.dictionary_size});
   if (project.stamp_build_date) {
     const std::time_t now = build_options.source_date_epoch ? static_cast<std::time_t>(*build_options.source_date_epoch)
                                                             : build_options.clock();

@@ -72,8 +72,9 @@ OpenedInstaller OpenInstaller(std::span<const std::uint8_t> file) {
   return o;
 }
 
-void DecodeFileData(const OpenedInstaller& o, const mv::ByteSink& sink) {
+void DecodeFileData(const OpenedInstaller& o, const mv::ByteSink& sink, const std::function<void()>& chunk_done) {
   mv::DataBlockOptions options;
+  if (chunk_done) options.progress = [&](std::uint64_t, std::uint64_t) { chunk_done(); };
   options.blowfish = o.cipher.get();
   options.chunks_compressed = (o.settings.ProductFlags & mv::kFlagCompressedChunks) != 0;
   std::span<const std::uint8_t> block;
@@ -96,6 +97,8 @@ DecodedFileRecords::DecodedFileRecords(const OpenedInstaller& o)
     if (std::fwrite(b.data(), 1, b.size(), file_.get()) != b.size())
       throw std::runtime_error("cannot write the decoded file data to a temporary file");
     size_ += b.size();
+  }, [&] {
+    if (chunk_count_++ == 0) first_chunk_size_ = size_;
   });
   if (std::fflush(file_.get()) != 0) throw std::runtime_error("cannot write the decoded file data to a temporary file");
   Rewind();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -50,8 +51,10 @@ OpenedInstaller OpenInstaller(std::span<const std::uint8_t> file);
 // The text mvpack prints for a corrupt installer: the code's description and what was found.
 std::string CorruptText(const mv::CorruptPackage& error);
 
-// Checks the file data's size and CRC-32 and passes the decoded file records to `sink`.
-void DecodeFileData(const OpenedInstaller& installer, const mv::ByteSink& sink);
+// Checks the file data's size and CRC-32 and passes the decoded file records to `sink`;
+// `chunk_done` (may be empty) is called after each chunk.
+void DecodeFileData(const OpenedInstaller& installer, const mv::ByteSink& sink,
+                    const std::function<void()>& chunk_done = {});
 
 // The file records of an installer, walked with the runtime's record checks. The file data is
 // decoded once into an anonymous temporary file (it can be far larger than memory should hold);
@@ -72,6 +75,9 @@ class DecodedFileRecords {
   void CopyData(const mv::WalkedFileRecord& record, const mv::ByteSink& sink);
 
   std::uint64_t stream_size() const { return size_; }
+  // The decoded size of the first chunk and the number of chunks.
+  std::uint64_t first_chunk_size() const { return first_chunk_size_; }
+  std::uint64_t chunk_count() const { return chunk_count_; }
   // Where the walk stands: after the last record, the end of the records.
   std::uint64_t position() const { return walker_->position(); }
 
@@ -83,6 +89,8 @@ class DecodedFileRecords {
   };
   std::unique_ptr<std::FILE, Closer> file_;
   std::uint64_t size_ = 0;
+  std::uint64_t first_chunk_size_ = 0;
+  std::uint64_t chunk_count_ = 0;
   std::vector<std::int32_t> size_table_;
   std::optional<mv::FileRecordWalker> walker_;
 };

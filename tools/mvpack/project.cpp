@@ -143,6 +143,8 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems) {
                      ".uninstaller, productFlags2.buttonColors or .colorSetA/B/C, copyrightPos, backgroundBitmap)");
   }
   p.stamp_build_date = !settings.is_object() || !settings.contains("buildDate");
+  p.stamp_build_options = p.stamp_build_date || !settings.at("buildDate").is_object() ||
+                          !settings.at("buildDate").contains("options");
 
   p.lists = ListsFromJson(j.value("lists", json::object()), problems);
 
@@ -154,6 +156,45 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems) {
   }
   CheckProjectValues(p, problems);
   return p;
+}
+
+std::optional<std::uint8_t> DictionaryCode(std::uint64_t size) {
+  for (std::uint8_t code = 0; code < 64; ++code) {
+    const std::uint64_t named = DictionaryOfCode(code);
+    if (named == size) return code;
+    if (named > size) break;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t DictionaryOfCode(std::uint8_t code) {
+  if (code > 40) return 0;
+  return static_cast<std::uint32_t>((std::uint64_t{2} | (code & 1)) << (code / 2 + 11));
+}
+
+namespace {
+constexpr std::uint8_t kBuildOptionsMark = 0x80;
+constexpr std::uint8_t kExtremeBit = 0x10;
+}  // namespace
+
+std::array<std::uint8_t, 4> RecordBuildOptions(const EncoderOptions& o) {
+  const auto code = DictionaryCode(o.dictionary_size);
+  if (o.preset > 9 || o.nice_length < 2 || o.nice_length > 273 || !code)
+    throw std::invalid_argument("encoder options out of range");
+  return {static_cast<std::uint8_t>(kBuildOptionsMark | o.preset | (o.extreme ? kExtremeBit : 0)),
+          static_cast<std::uint8_t>(o.nice_length & 0xFF), static_cast<std::uint8_t>(o.nice_length >> 8), *code};
+}
+
+std::optional<EncoderOptions> RecordedBuildOptions(const std::array<std::uint8_t, 4>& b) {
+  EncoderOptions o;
+  o.preset = b[0] & 0x0F;
+  o.extreme = (b[0] & kExtremeBit) != 0;
+  o.nice_length = b[1] | (std::uint32_t{b[2]} << 8);
+  o.dictionary_size = DictionaryOfCode(b[3]);
+  const bool valid = (b[0] & 0x60) == 0 && o.preset <= 9 && o.nice_length >= 2 && o.nice_length <= 273 &&
+                     o.dictionary_size >= kMinDictionarySize && o.dictionary_size <= kMaxDictionarySize;
+  if (!(b[0] & kBuildOptionsMark) || !valid) return std::nullopt;
+  return o;
 }
 
 Project ProjectFromJson(const json& j, const fs::path& base) {

@@ -44,6 +44,9 @@ struct Project {
   mv::Settings settings;
   std::uint32_t product_flags2 = 0;
   bool stamp_build_date = false;  // the project names no build date: today's (UTC) is written
+  // The project names no build-option bytes: the encoder options are recorded there
+  // (RecordBuildOptions), so that inspect can print them.
+  bool stamp_build_options = false;
   // The record lists and the languages. A project without languages gets one, "English", with a
   // single empty text: an installer needs at least one.
   mv::Lists lists;
@@ -58,6 +61,26 @@ inline constexpr std::uint64_t kMinChunkSize = 4096;
 inline constexpr std::uint64_t kMaxChunkSize = 64u << 20;
 inline constexpr std::uint64_t kMinDictionarySize = 4096;
 inline constexpr std::uint64_t kMaxDictionarySize = 64u << 20;
+
+// The dictionary sizes an xz stream can name (and the installer allocates): 2^n or 3 * 2^(n-1)
+// bytes, 4096, 6144, 8192, 12288, ... The package records the size by its code c (4096 << c/2,
+// times 1.5 for an odd c).
+std::optional<std::uint8_t> DictionaryCode(std::uint64_t size);
+std::uint32_t DictionaryOfCode(std::uint8_t code);
+
+// mvpack's encoder options as the four build-option bytes of the build date, which the installer
+// does not read: byte 0 the preset (bits 0-3), extreme (bit 4) and 0x80 as the mark, bytes 1-2 the
+// nice length (little-endian), byte 3 the dictionary code.
+struct EncoderOptions {
+  std::uint32_t preset = 9;
+  bool extreme = false;
+  std::uint32_t nice_length = 32;
+  std::uint32_t dictionary_size = 8u << 20;
+};
+std::array<std::uint8_t, 4> RecordBuildOptions(const EncoderOptions& options);
+// The options recorded in `bytes`, or nullopt when they hold none (no mark, or values mvpack would
+// not have written).
+std::optional<EncoderOptions> RecordedBuildOptions(const std::array<std::uint8_t, 4>& bytes);
 
 // Reads a project and checks every value (project_check.h), adding everything wrong to `problems`
 // ("files[12].kind", "settings.integrityCheck") and going on after each; relative file sources are

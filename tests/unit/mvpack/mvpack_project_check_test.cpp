@@ -64,6 +64,7 @@ TEST(MvpackProjectCheck, EachBadValueIsRefusedWithItsPlaceAndRule) {
       {R"({"package": {"chunkSize": 4294967296}})", {{"package.chunkSize", "from 4096 to 67108864"}}},
       {R"({"package": {"dictionarySize": 4095}})", {{"package.dictionarySize", "from 4096 to 67108864"}}},
       {R"({"package": {"dictionarySize": 1610612736}})", {{"package.dictionarySize", "from 4096 to 67108864"}}},
+      {R"({"package": {"dictionarySize": 10000000}})", {{"package.dictionarySize", "a size an xz stream can name"}}},
       {R"({"package": {"preset": 12}})", {{"package.preset", "from 0 to 9"}}},
       {R"({"package": {"niceLength": 1}})", {{"package.niceLength", "from 2 to 273"}}},
       {R"({"package": {"groupFiles": 1}})", {{"package.groupFiles", "expected true or false"}}},

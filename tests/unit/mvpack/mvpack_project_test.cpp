@@ -41,7 +41,7 @@ TEST(MvpackProject, InspectOfABuildGivesTheProjectBackAndRebuildsTheSameSettings
   p.settings.BitmapSize = 50;
   p.product_flags2 = mv::testing::kAllGroupsFlags2;  // every colour group, enciphered
   p.lists = mv::testing::FullLists();
-  p.chunk_size = 1024;
+  p.chunk_size = 4096;
   for (const char* name : {"a.txt", "b.bin"}) {
     ProjectFile f;
     f.source = dir / "files" / name;
