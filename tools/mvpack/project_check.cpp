@@ -13,6 +13,7 @@
 #include "base/version.h"
 #include "build.h"
 #include "extract.h"
+#include "engine/registry_script.h"
 #include "install_path.h"
 #include "package/corrupt.h"
 #include "package/file_walk.h"
@@ -139,6 +140,20 @@ void CheckSettings(const Project& p, Problems& problems) {
   if (!p.stamp_build_date && (s.BuildDate.year != 0 || s.BuildDate.month != 0 || s.BuildDate.day != 0) &&
       !mv::IsRealDate(s.BuildDate.year, s.BuildDate.month, s.BuildDate.day))
     problems.Add("settings.buildDate", "not a day of the calendar");
+
+  // The registry script, read as the installer reads it: every record must be one it can apply.
+  if (s.RegistryScript.size() % 2 != 0) {
+    problems.Add("settings.registryScript", "UTF-16 text with an odd byte count");
+  } else if (!s.RegistryScript.empty()) {
+    const std::vector<mv::RegistryAction> plan = mv::PlanRegistryScript(
+        mv::Utf16FromLeBytes(s.RegistryScript), [](std::u16string_view text) { return std::u16string(text); });
+    for (std::size_t i = 0; i < plan.size(); ++i)
+      if (plan[i].step == mv::RegistryStep::kIllegal)
+        problems.Add("settings.registryScript",
+                     "record " + std::to_string(i + 1) + " \"" + mv::Utf16ToUtf8(plan[i].text) +
+                         "\" is not one the installer can apply (\"key\" or \"key, value name, type, data, mode\" "
+                         "with a known type and mode 1 to 7)");
+  }
 
   // What the installer itself reads, with its own reader and range checks.
   try {

@@ -77,6 +77,8 @@ TEST(MvpackProjectCheck, EachBadValueIsRefusedWithItsPlaceAndRule) {
       {R"({"settings": {"minProgressTime": 10000}})", {{"settings", "code 19: MinProgressTime is 10,000 or more"}}},
       {R"({"settings": {"buildDate": {"year": 2026, "month": 2, "day": 30}}})", {{"settings.buildDate", "not a day"}}},
       {R"({"settings": {"dialogBG": "#102030"}})", {{"settings.dialogBG", "left out of the package: its group is off"}}},
+      {R"({"settings": {"registryScript": "\\HKLM\\Software\\A\r\n\\HKLM\\Software\\A,V,1,x,9\r\n"}})",
+       {{"settings.registryScript", "record 2 \"\\HKLM\\Software\\A,V,1,x,9\" is not one the installer can apply"}}},
       // Kinds and flags the installer accepts.
       {OneFile(R"("kind": 2)"), {{"files[0].kind", "kind 2 " + kind_rule}}},
       {OneFile(R"("kind": 99)"), {{"files[0].kind", "kind 99 " + kind_rule}}},
