@@ -75,7 +75,9 @@ class MappedFile {
 int Build(const std::string& project_path, const std::string& runtime_path, const std::string& output,
           std::size_t threads, std::ostream& out) {
   // Everything is read and checked before the output is touched.
-  const Project project = LoadProject(project_path);
+  Project project = LoadProject(project_path);
+  const std::optional<std::int64_t> epoch = ParseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+  DateFilesFromSources(project, epoch);
   const std::vector<std::uint8_t> runtime = ReadAll(runtime_path);
   std::vector<InputFile> inputs = {{"the project", project_path}, {"the runtime", runtime_path}};
   for (std::size_t i = 0; i < project.files.size(); ++i)
@@ -85,7 +87,7 @@ int Build(const std::string& project_path, const std::string& runtime_path, cons
   AtomicOutput file(output);
   BuildOptions options;
   options.threads = threads;
-  options.source_date_epoch = ParseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+  options.source_date_epoch = epoch;
   const mv::WrittenInstaller installer =
       WriteInstaller(project, runtime, [&](std::span<const std::uint8_t> b) { file.Write(b); }, options);
   file.Commit();

@@ -1,6 +1,9 @@
 #include "project.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -97,6 +100,7 @@ ProjectFile FileFromJson(const json& j, std::size_t index, const fs::path& base,
   Field(j, "arguments", where, r.arguments, problems, AsUtf16);
   Field(j, "workingFolder", where, r.working_folder, problems, AsUtf16);
   Field(j, "date", where, r.date, problems, ParseDate);
+  f.date_given = j.contains("date");
   return f;
 }
 
@@ -156,6 +160,19 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems) {
   }
   CheckProjectValues(p, problems);
   return p;
+}
+
+void DateFilesFromSources(Project& project, std::optional<std::int64_t> latest) {
+  for (ProjectFile& f : project.files) {
+    struct stat st {};
+    if (f.date_given || stat(f.source.c_str(), &st) != 0) continue;
+    std::int64_t seconds = st.st_mtim.tv_sec;
+    if (latest && *latest < seconds) seconds = *latest;
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    if (gmtime_r(&when, &utc) == nullptr || utc.tm_year + 1900 < 1601 || utc.tm_year + 1900 > 30827) continue;
+    f.record.date = {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
+  }
 }
 
 std::optional<std::uint8_t> DictionaryCode(std::uint64_t size) {

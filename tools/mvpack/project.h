@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 struct ProjectFile {
   fs::path source;       // where the bytes come from
   mv::FileRecord record; // data_size is filled in from the source when the installer is built
+  bool date_given = false;  // the entry names its date; otherwise DateFilesFromSources gives one
 };
 
 struct Project {
@@ -92,5 +93,11 @@ Project ProjectFromJson(const nlohmann::json& json, const fs::path& base_folder)
 // readable regular file of a size an installer can hold). Throws ProjectError listing every
 // problem, or std::runtime_error when the file cannot be read or is not JSON.
 Project LoadProject(const fs::path& project_file);
+
+// Gives each file whose entry names no date its source's modification time (UTC, to the second),
+// or `latest` when that is earlier: with SOURCE_DATE_EPOCH a build does not depend on when the
+// sources were written or checked out. A time outside the years a record date holds leaves the
+// file without a date.
+void DateFilesFromSources(Project& project, std::optional<std::int64_t> latest);
 
 }  // namespace mvpack

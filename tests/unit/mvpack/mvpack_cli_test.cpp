@@ -1,6 +1,8 @@
 #include "cli.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -14,6 +16,8 @@
 
 namespace mvpack {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct CliResult {
   int code;
@@ -114,6 +118,37 @@ TEST(MvpackCli, SourceDateEpochIsTheBuildDate) {
   EXPECT_EQ(date["day"], 2);
   EXPECT_EQ(refused, 1);
   EXPECT_NE(err.find("SOURCE_DATE_EPOCH \"yesterday\" is not a number of seconds"), std::string::npos) << err;
+}
+
+// A file without a date takes its source's modification time; SOURCE_DATE_EPOCH caps it, so that
+// a build does not depend on when the sources were checked out.
+TEST(MvpackCli, FilesWithoutADateTakeTheirSourcesTime) {
+  testing::Workspace w("source-times");
+  testing::WriteBytes(w.dir / "b.bin", mv::testing::Filler(100, 2));
+  const auto set_time = [](const fs::path& path, std::time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  set_time(w.source, 1614834367);          // 2021-03-04 05:06:07 UTC
+  set_time(w.dir / "b.bin", 1893456000);   // 2030-01-01 00:00:00 UTC
+  w.WriteProject(R"({"files": [{"source": "a.bin"}, {"source": "b.bin"},
+                               {"source": "a.bin", "name": "c.bin", "date": [2001, 2, 3, -1, 0, 0]}]})");
+  const auto dates = [&](const char* epoch) {
+    if (epoch) setenv("SOURCE_DATE_EPOCH", epoch, 1);
+    const int code = w.Build(w.installer);
+    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_EQ(code, 0);
+    const std::string bytes = testing::Read(w.installer);
+    const nlohmann::json files =
+        InspectInstaller(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))["files"];
+    std::vector<nlohmann::json> out;
+    for (const auto& f : files) out.push_back(f["date"]);
+    return out;
+  };
+  using J = nlohmann::json;
+  EXPECT_EQ(dates(nullptr), (std::vector<J>{J{2021, 3, 4, 5, 6, 7}, J{2030, 1, 1, 0, 0, 0}, J{2001, 2, 3, -1, 0, 0}}));
+  EXPECT_EQ(dates("1700000000"),  // 2023-11-14 22:13:20 UTC
+            (std::vector<J>{J{2021, 3, 4, 5, 6, 7}, J{2023, 11, 14, 22, 13, 20}, J{2001, 2, 3, -1, 0, 0}}));
 }
 
 // Two builds a day apart on the clock are the same byte for byte when SOURCE_DATE_EPOCH is set
