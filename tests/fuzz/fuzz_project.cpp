@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
   if (json.is_discarded()) return 0;
   mvpack::Problems problems;
-  const mvpack::Project project = mvpack::ReadProject(json, "/nonexistent-base", problems);
+  // Patterns are not expanded: the input must not walk this machine's folders.
+  const mvpack::Project project = mvpack::ReadProject(json, "/nonexistent-base", problems, /*expand_patterns=*/false);
   for (const mvpack::Problem& p : problems.list()) {
     MV_FUZZ_CHECK(!p.place.empty());
     MV_FUZZ_CHECK(!p.rule.empty());

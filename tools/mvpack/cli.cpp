@@ -81,7 +81,7 @@ int Build(const std::string& project_path, const std::string& runtime_path, cons
   const std::vector<std::uint8_t> runtime = ReadAll(runtime_path);
   std::vector<InputFile> inputs = {{"the project", project_path}, {"the runtime", runtime_path}};
   for (std::size_t i = 0; i < project.files.size(); ++i)
-    inputs.push_back({"files[" + std::to_string(i) + "].source", project.files[i].source});
+    inputs.push_back({project.files[i].place + ".source", project.files[i].source});
   CheckOutputPath(output, inputs);
 
   AtomicOutput file(output);

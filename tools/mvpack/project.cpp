@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "base/text.h"
 #include "lists_json.h"
 #include "project_check.h"
+#include "source_pattern.h"
 #include "settings_json.h"
 
 namespace mvpack {
@@ -67,16 +69,36 @@ std::array<std::int32_t, 6> ParseDate(const json& j, const std::string& key) {
   return out;
 }
 
-ProjectFile FileFromJson(const json& j, std::size_t index, const fs::path& base, Problems& problems) {
-  const std::string where = "files[" + std::to_string(index) + "].";
+// Names are stored as NarrowPath: unchanged when ASCII, else "|" and UTF-8.
+std::string NarrowName(const std::string& utf8) {
+  bool ascii = true;
+  for (unsigned char c : utf8) ascii &= c < 128;
+  return ascii ? utf8 : "|" + utf8;
+}
+
+std::vector<std::string> AsStrings(const json& j, const std::string& key) {
+  if (!j.is_array()) BadKey(key, "expected an array of patterns");
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(StringValue(j[i], key + "[" + std::to_string(i) + "]"));
+  return out;
+}
+
+// The files of one entry: one, or one per file its source pattern names, each keeping its path
+// below the pattern's base: below the entry's destination folder when it has one, otherwise as
+// its name, below the entry's "name" when that is given.
+std::vector<ProjectFile> FilesFromJson(const json& j, std::size_t index, const fs::path& base, Problems& problems,
+                                       bool expand_patterns) {
+  const std::string place = "files[" + std::to_string(index) + "]";
+  const std::string where = place + ".";
   ProjectFile f;
+  f.place = place;
   if (!j.is_object()) {
-    problems.Add(where.substr(0, where.size() - 1), "expected an object");
-    return f;
+    problems.Add(place, "expected an object");
+    return {f};
   }
   // "size" is what inspect reports; the size of the source is what gets built.
   OnlyKeys(j, where, {"source", "name", "kind", "flags", "attributes", "installerUiLevel", "version", "destination",
-                      "icon", "arguments", "workingFolder", "date", "size"},
+                      "icon", "arguments", "workingFolder", "date", "size", "exclude", "followLinks"},
            problems);
   std::string source;
   Field(j, "source", where, source, problems, AsString);
@@ -86,10 +108,7 @@ ProjectFile FileFromJson(const json& j, std::size_t index, const fs::path& base,
   mv::FileRecord& r = f.record;
   std::string name = f.source.filename().string();
   Field(j, "name", where, name, problems, AsString);
-  // Names are stored as NarrowPath: unchanged when ASCII, else "|" and UTF-8.
-  bool ascii = true;
-  for (unsigned char c : name) ascii &= c < 128;
-  r.name = ascii ? name : "|" + name;
+  r.name = NarrowName(name);
   Field(j, "kind", where, r.destination_kind, problems, AsUint32);
   Field(j, "flags", where, r.flags, problems, AsUint32);
   Field(j, "attributes", where, r.attributes, problems, AsUint32);
@@ -101,12 +120,50 @@ ProjectFile FileFromJson(const json& j, std::size_t index, const fs::path& base,
   Field(j, "workingFolder", where, r.working_folder, problems, AsUtf16);
   Field(j, "date", where, r.date, problems, ParseDate);
   f.date_given = j.contains("date");
-  return f;
+
+  PatternOptions options;
+  Field(j, "exclude", where, options.exclude, problems, AsStrings);
+  Field(j, "followLinks", where, options.follow_links, problems, AsBool);
+  const bool pattern = IsSourcePattern(source);
+  if (!pattern && (j.contains("exclude") || j.contains("followLinks")))
+    problems.Add(where + (j.contains("exclude") ? "exclude" : "followLinks"), "is for a source pattern only");
+  if (!pattern || !expand_patterns) return {f};
+
+  const bool into_folder = r.destination.find(u'\\') != std::u16string::npos;
+  if (!r.destination.empty() && !into_folder) {
+    problems.Add(where + "destination", "a source pattern names many files: give a folder (ending in \\), not a new name");
+    return {};
+  }
+  const PatternMatches matches = ExpandSourcePattern(base, source, options);
+  if (!matches.error.empty()) problems.Add(where + "source", matches.error);
+  if (matches.files.empty() && matches.error.empty())
+    problems.Add(where + "source", "\"" + source + "\" names no file");
+  const std::string prefix = j.contains("name") ? name : "";
+  std::vector<ProjectFile> files;
+  for (const std::string& relative : matches.files) {
+    ProjectFile one = f;
+    one.place = place + " (" + relative + ")";
+    one.source = matches.base / relative;
+    std::string windows = relative;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    const std::size_t slash = windows.rfind('\\');
+    if (into_folder) {
+      std::u16string folder = r.destination;
+      if (folder.back() != u'\\') folder += u'\\';
+      if (slash != std::string::npos) folder += mv::Utf8ToUtf16(windows.substr(0, slash + 1));
+      one.record.destination = folder;
+      one.record.name = NarrowName(windows.substr(slash == std::string::npos ? 0 : slash + 1));
+    } else {
+      one.record.name = NarrowName(prefix.empty() ? windows : prefix + "\\" + windows);
+    }
+    files.push_back(std::move(one));
+  }
+  return files;
 }
 
 }  // namespace
 
-Project ReadProject(const json& j, const fs::path& base, Problems& problems) {
+Project ReadProject(const json& j, const fs::path& base, Problems& problems, bool expand_patterns) {
   Project p;
   if (!j.is_object()) {
     problems.Add("project", "the document must be a JSON object");
@@ -156,7 +213,8 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems) {
   if (!files.is_array()) {
     problems.Add("files", "expected an array");
   } else {
-    for (std::size_t i = 0; i < files.size(); ++i) p.files.push_back(FileFromJson(files[i], i, base, problems));
+    for (std::size_t i = 0; i < files.size(); ++i)
+      for (ProjectFile& f : FilesFromJson(files[i], i, base, problems, expand_patterns)) p.files.push_back(std::move(f));
   }
   CheckProjectValues(p, problems);
   return p;

@@ -24,6 +24,9 @@ struct ProjectFile {
   fs::path source;       // where the bytes come from
   mv::FileRecord record; // data_size is filled in from the source when the installer is built
   bool date_given = false;  // the entry names its date; otherwise DateFilesFromSources gives one
+  // Where problems of this file are reported: "files[3]", or "files[3] (sub/a.txt)" for one of the
+  // files a source pattern names.
+  std::string place;
 };
 
 struct Project {
@@ -86,7 +89,10 @@ std::optional<EncoderOptions> RecordedBuildOptions(const std::array<std::uint8_t
 // Reads a project and checks every value (project_check.h), adding everything wrong to `problems`
 // ("files[12].kind", "settings.integrityCheck") and going on after each; relative file sources are
 // taken from `base_folder`. The files themselves are not looked at.
-Project ReadProject(const nlohmann::json& json, const fs::path& base_folder, Problems& problems);
+// Source patterns ("dist/**") become one file each of the files they name when `expand_patterns`
+// is set (source_pattern.h); otherwise an entry stays one file (and its pattern name a problem).
+Project ReadProject(const nlohmann::json& json, const fs::path& base_folder, Problems& problems,
+                    bool expand_patterns = true);
 // The same, throwing ProjectError with every problem.
 Project ProjectFromJson(const nlohmann::json& json, const fs::path& base_folder);
 // Reads the project file (JSON; comments allowed), its values and its source files (that each is a

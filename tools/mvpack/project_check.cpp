@@ -122,8 +122,8 @@ void CheckDuplicates(const Project& p, Problems& problems) {
     for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     const auto [it, fresh] = first_at.emplace(key, i);
     if (!fresh)
-      problems.Add("files[" + std::to_string(i) + "]", "installs to the same place as files[" +
-                                                           std::to_string(it->second) + "] (" + target.path + ")");
+      problems.Add(p.files[i].place,
+                   "installs to the same place as " + p.files[it->second].place + " (" + target.path + ")");
   }
 }
 
@@ -181,7 +181,7 @@ void CheckProjectValues(const Project& p, Problems& problems) {
     problems.Add("package.dictionarySize", "expected a size an xz stream can name: 2^n or 3 * 2^(n-1) bytes (4096, "
                                            "6144, 8192, 12288, ..., 8388608, 12582912, ..., 67108864)");
   for (std::size_t i = 0; i < p.files.size(); ++i)
-    CheckFile(p.files[i], "files[" + std::to_string(i) + "].", problems);
+    CheckFile(p.files[i], p.files[i].place + ".", problems);
   CheckDuplicates(p, problems);
   CheckSettings(p, problems);
 }
@@ -190,7 +190,7 @@ void CheckProjectSources(const Project& p, Problems& problems) {
   for (std::size_t i = 0; i < p.files.size(); ++i) {
     const fs::path& source = p.files[i].source;
     if (source.empty()) continue;  // already a problem of its own
-    const std::string place = "files[" + std::to_string(i) + "].source";
+    const std::string place = p.files[i].place + ".source";
     const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       problems.Add(place, "cannot read " + source.string() + ": " + std::strerror(errno));
