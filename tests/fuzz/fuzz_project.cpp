@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "build.h"
+#include "defines.h"
 #include "extract.h"
 #include "fuzz_support.h"
 #include "package/reader.h"
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (json.is_discarded()) return 0;
   mvpack::Problems problems;
   // Patterns are not expanded: the input must not walk this machine's folders.
-  const mvpack::Project project = mvpack::ReadProject(json, "/nonexistent-base", problems, /*expand_patterns=*/false);
+  const mvpack::Project project = mvpack::ReadProject(mvpack::ApplyDefines(json, {{"FUZZ", "x"}}, problems),
+                                                      "/nonexistent-base", problems, /*expand_patterns=*/false);
   for (const mvpack::Problem& p : problems.list()) {
     MV_FUZZ_CHECK(!p.place.empty());
     MV_FUZZ_CHECK(!p.rule.empty());

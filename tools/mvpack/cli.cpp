@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "build.h"
+#include "defines.h"
 #include "extract.h"
 #include "inspect.h"
 #include "opened_installer.h"
@@ -73,9 +74,14 @@ class MappedFile {
 };
 
 int Build(const std::string& project_path, const std::string& runtime_path, const std::string& output,
-          std::size_t threads, std::ostream& out) {
+          std::size_t threads, const std::vector<std::string>& define_texts, std::ostream& out) {
   // Everything is read and checked before the output is touched.
-  Project project = LoadProject(project_path);
+  Defines defines;
+  for (const std::string& text : define_texts) {
+    auto [name, value] = ParseDefine(text);
+    defines[name] = value;  // the last one given counts
+  }
+  Project project = LoadProject(project_path, defines);
   const std::optional<std::int64_t> epoch = ParseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
   DateFilesFromSources(project, epoch);
   const std::vector<std::uint8_t> runtime = ReadAll(runtime_path);
@@ -141,6 +147,10 @@ std::string UnknownArgument(CLI::App& app, const std::vector<std::string>& args)
     const std::string name = arg.substr(0, arg.find('='));
     if (name == "-h" || name == "--help") continue;
     const CLI::Option* option = command->get_option_no_throw(name);
+    if (!option && !name.starts_with("--") && name.size() > 2) {  // a short option with its value attached
+      const CLI::Option* short_option = command->get_option_no_throw(name.substr(0, 2));
+      if (short_option && short_option->get_type_size() != 0) continue;
+    }
     if (!option) return "unknown option \"" + name + "\" for " + first;
     if (option->get_type_size() != 0 && name.size() == arg.size()) ++i;  // its value
   }
@@ -161,6 +171,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       ->required();
   std::size_t threads = 0;
   build->add_option("--threads", threads, "Chunks compressed at the same time (default: one per core)");
+  std::vector<std::string> defines;
+  build->add_option("-D,--define", defines, "NAME=VALUE: replaces ${NAME} in the project's texts (repeatable)")
+      ->allow_extra_args(false);
   auto* inspect = app.add_subcommand("inspect", "Print an installer's package as a project file");
   inspect->add_option("installer", installer, "Installer to read")->required();
   auto* verify = app.add_subcommand("verify", "Run every integrity check of the runtime offline");
@@ -199,7 +212,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   const auto run = [&]() -> int {
     try {
-      if (build->parsed()) return Build(project, runtime, output, threads, out);
+      if (build->parsed()) return Build(project, runtime, output, threads, defines, out);
       if (verify->parsed()) return Verify(installer, out);
       if (extract->parsed()) {
         if (list) return ListInstaller(MappedFile(installer).bytes(), out) == 0 ? 0 : kFailed;

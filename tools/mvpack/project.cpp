@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "base/text.h"
+#include "defines.h"
 #include "lists_json.h"
 #include "project_check.h"
 #include "source_pattern.h"
@@ -169,7 +170,7 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems, boo
     problems.Add("project", "the document must be a JSON object");
     return p;
   }
-  OnlyKeys(j, "", {"package", "settings", "lists", "files"}, problems);
+  OnlyKeys(j, "", {"package", "settings", "lists", "files", "defines"}, problems);
   const json package = j.value("package", json::object());
   if (!package.is_object()) {
     problems.Add("package", "expected an object");
@@ -279,7 +280,7 @@ Project ProjectFromJson(const json& j, const fs::path& base) {
   return p;
 }
 
-Project LoadProject(const fs::path& project_file) {
+Project LoadProject(const fs::path& project_file, const Defines& defines) {
   std::ifstream in(project_file);
   if (!in) throw std::runtime_error("cannot read " + project_file.string() + ": " + std::strerror(errno));
   json j;
@@ -294,7 +295,7 @@ Project LoadProject(const fs::path& project_file) {
     throw std::runtime_error(project_file.string() + ": not valid JSON: " + what);
   }
   Problems problems;
-  Project p = ReadProject(j, project_file.parent_path(), problems);
+  Project p = ReadProject(ApplyDefines(j, defines, problems), project_file.parent_path(), problems);
   CheckProjectSources(p, problems);
   problems.ThrowIfAny();
   return p;

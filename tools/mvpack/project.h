@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,10 +96,11 @@ Project ReadProject(const nlohmann::json& json, const fs::path& base_folder, Pro
                     bool expand_patterns = true);
 // The same, throwing ProjectError with every problem.
 Project ProjectFromJson(const nlohmann::json& json, const fs::path& base_folder);
-// Reads the project file (JSON; comments allowed), its values and its source files (that each is a
+// Reads the project file (JSON; comments allowed) with its ${NAME} references replaced
+// (defines.h; `defines` are the command line's), its values and its source files (that each is a
 // readable regular file of a size an installer can hold). Throws ProjectError listing every
 // problem, or std::runtime_error when the file cannot be read or is not JSON.
-Project LoadProject(const fs::path& project_file);
+Project LoadProject(const fs::path& project_file, const std::map<std::string, std::string>& defines = {});
 
 // Gives each file whose entry names no date its source's modification time (UTC, to the second),
 // or `latest` when that is earlier: with SOURCE_DATE_EPOCH a build does not depend on when the
