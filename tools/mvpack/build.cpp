@@ -52,7 +52,8 @@ class TemporaryFile {
 };
 
 // Streams one file's record head and bytes into the block writer.
-void AddFile(const ProjectFile& file, mv::DataBlockWriter& writer, std::vector<std::int32_t>& sizes) {
+void AddFile(const ProjectFile& file, mv::DataBlockWriter& writer, std::vector<std::int32_t>& sizes,
+             BuildProgress& progress, const std::function<void(const BuildProgress&)>& report) {
   std::ifstream in(file.source, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file.source.string());
   std::error_code error;
@@ -71,8 +72,12 @@ void AddFile(const ProjectFile& file, mv::DataBlockWriter& writer, std::vector<s
     if (got == 0) throw std::runtime_error("cannot read " + file.source.string());
     writer.Write(std::span(buffer.data(), got));
     left -= got;
+    progress.bytes_done += got;
+    if (report) report(progress);
   }
   sizes.push_back(static_cast<std::int32_t>(size));
+  ++progress.files_done;
+  if (report) report(progress);
 }
 
 }  // namespace
@@ -125,7 +130,16 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
   mv::DataBlockWriter writer(options, [&](std::span<const std::uint8_t> b) { block.Write(b); });
   const std::vector<std::size_t> order =
       project.group_files ? GroupedFileOrder(project.files) : ProjectFileOrder(project.files.size());
-  for (std::size_t i : order) AddFile(project.files[i], writer, header.file_sizes);
+  BuildProgress progress;
+  progress.files_total = project.files.size();
+  if (build_options.progress) {
+    for (const ProjectFile& f : project.files) {
+      std::error_code error;
+      const std::uintmax_t size = std::filesystem::file_size(f.source, error);
+      if (!error) progress.bytes_total += size;
+    }
+  }
+  for (std::size_t i : order) AddFile(project.files[i], writer, header.file_sizes, progress, build_options.progress);
   writer.Finish();
 
   mv::Settings stored = project.settings;

@@ -12,6 +12,12 @@
 
 namespace mvpack {
 
+// How far a build has come: files and bytes read into the compressing writer, of all.
+struct BuildProgress {
+  std::size_t files_done = 0, files_total = 0;
+  std::uint64_t bytes_done = 0, bytes_total = 0;
+};
+
 struct BuildOptions {
   // Chunks compressed at the same time; 0 means one per core. The installer is the same for any
   // number.
@@ -20,6 +26,8 @@ struct BuildOptions {
   // set, as SOURCE_DATE_EPOCH asks for reproducible builds, otherwise the clock's.
   std::optional<std::int64_t> source_date_epoch;
   std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+  // Called after each portion of a file is read and after each file (may be empty).
+  std::function<void(const BuildProgress&)> progress;
 };
 
 // The value of SOURCE_DATE_EPOCH: nullopt for none (unset or empty); a decimal number of seconds

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -73,8 +77,47 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
+// How much mvpack says: -q only errors, -v a progress line per file wherever the output goes; by
+// default a progress line rewritten in place when the output is a terminal, and a summary.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+// The progress of a build: "read 12/3000 files, 45.2 of 154.0 MiB, 12 s".
+class ProgressPrinter {
+ public:
+  ProgressPrinter(std::ostream& out, bool in_place) : out_(out), in_place_(in_place) {}
+  ~ProgressPrinter() {
+    if (in_place_ && printed_) out_ << "\n";
+  }
+  void operator()(const BuildProgress& p) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool file_done = p.files_done != files_done_;
+    files_done_ = p.files_done;
+    if (in_place_ ? (now - last_ < std::chrono::milliseconds(200) && p.files_done != p.files_total) : !file_done) return;
+    last_ = now;
+    char text[160];
+    std::snprintf(text, sizeof text, "read %zu/%zu files, %.1f of %.1f MiB, %lld s", p.files_done, p.files_total,
+                  static_cast<double>(p.bytes_done) / (1 << 20), static_cast<double>(p.bytes_total) / (1 << 20),
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(now - start_).count()));
+    if (in_place_) {
+      out_ << "\r" << text << "\x1b[K" << std::flush;
+    } else {
+      out_ << text << "\n";
+    }
+    printed_ = true;
+  }
+
+ private:
+  std::ostream& out_;
+  bool in_place_;
+  bool printed_ = false;
+  std::size_t files_done_ = 0;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
+};
+
+bool IsTerminal(const std::ostream& out) { return &out == &std::cout && isatty(STDOUT_FILENO) == 1; }
+
 int Build(const std::string& project_path, const std::string& runtime_path, const std::string& output,
-          std::size_t threads, const std::vector<std::string>& define_texts, std::ostream& out) {
+          std::size_t threads, const std::vector<std::string>& define_texts, Verbosity verbosity, std::ostream& out) {
   // Everything is read and checked before the output is touched.
   Defines defines;
   for (const std::string& text : define_texts) {
@@ -91,13 +134,19 @@ int Build(const std::string& project_path, const std::string& runtime_path, cons
   CheckOutputPath(output, inputs);
 
   AtomicOutput file(output);
+  std::optional<ProgressPrinter> printer;
+  if (verbosity == Verbosity::kVerbose || (verbosity == Verbosity::kNormal && IsTerminal(out)))
+    printer.emplace(out, verbosity != Verbosity::kVerbose);
   BuildOptions options;
+  if (printer) options.progress = [&](const BuildProgress& p) { (*printer)(p); };
   options.threads = threads;
   options.source_date_epoch = epoch;
   const mv::WrittenInstaller installer =
       WriteInstaller(project, runtime, [&](std::span<const std::uint8_t> b) { file.Write(b); }, options);
   file.Commit();
-  out << output << ": " << installer.size << " bytes, " << installer.header.FileCount() << " file(s)\n";
+  printer.reset();
+  if (verbosity != Verbosity::kQuiet)
+    out << output << ": " << installer.size << " bytes, " << installer.header.FileCount() << " file(s)\n";
   return 0;
 }
 
@@ -132,15 +181,20 @@ int Flushed(std::ostream& out, std::ostream& err, int code) {
 // "unknown command ..." or "unknown option ..." for the first argument that names neither, or "".
 // The value of an option that takes one is skipped; "--" ends the options.
 std::string UnknownArgument(CLI::App& app, const std::vector<std::string>& args) {
-  if (args.empty()) return {};
-  const std::string& first = args[0];
-  if (first == "-h" || first == "--help" || first == "--help-all" || first == "--version") return {};
-  if (first.starts_with("-")) return "unknown option \"" + first + "\"";
+  std::size_t at = 0;
+  while (at < args.size() && args[at].starts_with("-")) {
+    const std::string& arg = args[at];
+    if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "--version") return {};
+    if (!app.get_option_no_throw(arg)) return "unknown option \"" + arg + "\"";
+    ++at;  // -q, -v: flags without a value
+  }
+  if (at == args.size()) return {};
+  const std::string& first = args[at];
   CLI::App* command = nullptr;
   for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
     if (sub->get_name() == first) command = sub;
   if (!command) return "unknown command \"" + first + "\" (commands: build, inspect, verify, extract)";
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  for (std::size_t i = at + 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") break;
     if (!arg.starts_with("-") || arg == "-") continue;
@@ -151,6 +205,7 @@ std::string UnknownArgument(CLI::App& app, const std::vector<std::string>& args)
       const CLI::Option* short_option = command->get_option_no_throw(name.substr(0, 2));
       if (short_option && short_option->get_type_size() != 0) continue;
     }
+    if (!option && app.get_option_no_throw(name)) continue;  // -q, -v after the command
     if (!option) return "unknown option \"" + name + "\" for " + first;
     if (option->get_type_size() != 0 && name.size() == arg.size()) ++i;  // its value
   }
@@ -162,6 +217,7 @@ std::string UnknownArgument(CLI::App& app, const std::vector<std::string>& args)
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{"mvpack: builds, inspects, verifies and extracts Marevault Setup installers", "mvpack"};
   app.require_subcommand(1);
+  app.fallthrough();  // the commands pass -q and -v on, so they may also follow the command
 
   std::string project, output, installer, folder, runtime;
   auto* build = app.add_subcommand("build", "Build an installer from a project file");
@@ -186,6 +242,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   extract_folder->excludes(list_flag);
 
   app.set_version_flag("--version", std::string("mvpack, package format ") + mv::kPackageVersion);
+  bool quiet = false, verbose = false;
+  auto* quiet_flag = app.add_flag("-q,--quiet", quiet, "Print errors only");
+  app.add_flag("-v,--verbose", verbose, "Print a progress line per file while building")->excludes(quiet_flag);
 
   // Unknown commands and options are named as such; the parser alone would first ask for what is
   // missing ("A subcommand is required", "project is required").
@@ -210,9 +269,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kUsageError;
   }
 
+  const Verbosity verbosity = quiet ? Verbosity::kQuiet : verbose ? Verbosity::kVerbose : Verbosity::kNormal;
   const auto run = [&]() -> int {
     try {
-      if (build->parsed()) return Build(project, runtime, output, threads, defines, out);
+      if (build->parsed()) return Build(project, runtime, output, threads, defines, verbosity, out);
       if (verify->parsed()) return Verify(installer, out);
       if (extract->parsed()) {
         if (list) return ListInstaller(MappedFile(installer).bytes(), out) == 0 ? 0 : kFailed;
@@ -221,7 +281,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
           return kUsageError;
         }
         const ExtractSummary done = ExtractInstaller(MappedFile(installer).bytes(), folder);
-        out << folder << ": " << done.files << " file(s), " << done.bytes << " bytes\n";
+        if (verbosity != Verbosity::kQuiet) out << folder << ": " << done.files << " file(s), " << done.bytes << " bytes\n";
         return 0;
       }
       if (inspect->parsed()) {

@@ -60,6 +60,34 @@ TEST(MvpackCli, UsageErrorsNameWhatIsWrong) {
   EXPECT_EQ(version.out, "mvpack, package format 50.0\n");
 }
 
+// By default a build prints its summary (and progress only on a terminal); -q nothing, -v a
+// progress line per file wherever the output goes.
+TEST(MvpackCli, QuietAndVerboseBuilds) {
+  testing::Workspace w("verbosity");
+  testing::WriteBytes(w.dir / "b.bin", mv::testing::Filler(2u << 20, 4));
+  w.WriteProject(R"({"files": [{"source": "a.bin"}, {"source": "b.bin"}]})");
+  const std::vector<std::string> build = {"build", w.project.string(), "--runtime", w.runtime.string(), "-o",
+                                          w.installer.string()};
+  auto run = [&](std::vector<std::string> before, std::vector<std::string> after) {
+    before.insert(before.end(), build.begin(), build.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return Cli(before);
+  };
+  const CliResult normal = run({}, {});
+  EXPECT_EQ(normal.code, 0) << normal.err;
+  EXPECT_EQ(normal.out.find("read "), std::string::npos) << normal.out;
+  EXPECT_NE(normal.out.find("setup.exe: "), std::string::npos) << normal.out;
+  for (const CliResult& quiet : {run({"-q"}, {}), run({}, {"--quiet"})}) {
+    EXPECT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+  }
+  const CliResult verbose = run({"-v"}, {});
+  EXPECT_EQ(verbose.code, 0) << verbose.err;
+  EXPECT_NE(verbose.out.find("read 1/2 files, "), std::string::npos) << verbose.out;
+  EXPECT_NE(verbose.out.find("read 2/2 files, 2.0 of 2.0 MiB, "), std::string::npos) << verbose.out;
+  EXPECT_EQ(Cli({"-q", "-v", "verify", w.installer.string()}).code, 64);
+}
+
 // A stream that takes nothing, as stdout on a full disk.
 class FullBuffer : public std::streambuf {
  protected:
