@@ -99,7 +99,7 @@ std::vector<ProjectFile> FilesFromJson(const json& j, std::size_t index, const f
   }
   // "size" is what inspect reports; the size of the source is what gets built.
   OnlyKeys(j, where, {"source", "name", "kind", "flags", "attributes", "installerUiLevel", "version", "destination",
-                      "icon", "arguments", "workingFolder", "date", "size", "exclude", "followLinks"},
+                      "icon", "arguments", "workingFolder", "date", "size", "exclude", "followLinks", "samePlace"},
            problems);
   std::string source;
   Field(j, "source", where, source, problems, AsString);
@@ -121,6 +121,7 @@ std::vector<ProjectFile> FilesFromJson(const json& j, std::size_t index, const f
   Field(j, "workingFolder", where, r.working_folder, problems, AsUtf16);
   Field(j, "date", where, r.date, problems, ParseDate);
   f.date_given = j.contains("date");
+  Field(j, "samePlace", where, f.same_place, problems, AsBool);
 
   PatternOptions options;
   Field(j, "exclude", where, options.exclude, problems, AsStrings);

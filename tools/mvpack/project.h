@@ -25,6 +25,7 @@ struct ProjectFile {
   fs::path source;       // where the bytes come from
   mv::FileRecord record; // data_size is filled in from the source when the installer is built
   bool date_given = false;  // the entry names its date; otherwise DateFilesFromSources gives one
+  bool same_place = false;  // installed to the place of an earlier file on purpose ("samePlace")
   // Where problems of this file are reported: "files[3]", or "files[3] (sub/a.txt)" for one of the
   // files a source pattern names.
   std::string place;

@@ -107,7 +107,8 @@ void CheckFile(const ProjectFile& f, const std::string& where, Problems& problem
     problems.Add(where + "version", kVersionRule);
 }
 
-// Files installed to the same place: the later one would silently replace the earlier. Places are
+// Files installed to the same place: the later one would silently replace the earlier, unless the
+// later entry says it means to ("samePlace", e.g. one copy per overwrite mode). Places are
 // compared as extract names them, case aside (ASCII; Windows folds more, which a name holding
 // other letters rarely needs). A name or destination holding a variable is left out: its place is
 // known only at installation.
@@ -121,7 +122,7 @@ void CheckDuplicates(const Project& p, Problems& problems) {
     std::string key = target.path;
     for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     const auto [it, fresh] = first_at.emplace(key, i);
-    if (!fresh)
+    if (!fresh && !p.files[i].same_place)
       problems.Add(p.files[i].place,
                    "installs to the same place as " + p.files[it->second].place + " (" + target.path + ")");
   }

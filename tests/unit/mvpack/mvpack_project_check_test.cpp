@@ -109,6 +109,10 @@ TEST(MvpackProjectCheck, EachBadValueIsRefusedWithItsPlaceAndRule) {
       {R"({"files": [{"source": "a.bin"}, {"source": "b.bin", "destination": "sub\\"},
                      {"source": "b.bin", "destination": "Sub\\"}]})",
        {{"files[2]", "same place as files[1] (install/Sub/b.bin)"}}},
+      // ... unless the later entry says so; "samePlace" must then be true or false.
+      {R"({"files": [{"source": "a.bin", "name": "same.txt"}, {"source": "b.bin", "name": "SAME.txt", "samePlace": true},
+                     {"source": "a.bin", "name": "same.txt", "samePlace": 1}]})",
+       {{"files[2].samePlace", "expected true or false"}, {"files[2]", "same place as files[0] (install/same.txt)"}}},
       // Sources that can be read.
       {R"({"files": [{"source": "missing.bin"}]})", {{"files[0].source", "No such file or directory"}}},
       {R"({"files": [{"source": "dir"}]})", {{"files[0].source", "is a folder"}}},
