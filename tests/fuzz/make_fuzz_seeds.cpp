@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "../unit/lists_fixture.h"
@@ -180,6 +181,27 @@ int main(int argc, char** argv) {
     full.files.push_back(second);
     WriteInstallerSeeds("full-external", full);
     fs::remove(filler);
+
+    // Project files: the example as it is, and one that touches every part and key form.
+    {
+      std::ifstream example(examples / "hello" / "project.json", std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(example)), {});
+      Write("project", "hello", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+      const std::string every = R"({ // every part
+  "package": {"preset": 1, "extreme": false, "chunkSize": 65536, "dictionarySize": 65536, "niceLength": 16,
+              "groupFiles": false, "version": "50.0"},
+  "settings": {"productFlags": {"compressFileData": true, "dialogColors": true, "otherBits": "0x8"}, "productFlags2": {"encrypted": false},
+               "displayName": "A", "integrityCheck": 2, "noDowngradeBelow": "1.2b", "minProgressTime": 100,
+               "buildDate": {"year": 2026, "month": 2, "day": 28, "options": "00000000"}, "dialogBG": "#102030"},
+  "lists": {"deletions": [{"path": "a\\*.tmp", "condition": 3, "comparison": "2025/12/31 23:59:59", "flags": 4}],
+            "shortcuts": [{"target": "a.exe", "name": "A", "desktop": true, "showState": 2}],
+            "languages": [{"name": "English", "texts": {"0": "x", "13": "y"}}], "textCount": 20},
+  "files": [{"source": "a.txt", "name": "sub\\a.txt", "kind": 6, "flags": 44, "version": "1.2.3",
+             "date": [2024, 2, 29, -1, 0, 0], "destination": "%SystemDir%\\x\\"},
+            {"source": "b.txt", "destination": "new.txt", "attributes": 32 /* archive */}]
+})";
+      Write("project", "every", std::span(reinterpret_cast<const std::uint8_t*>(every.data()), every.size()));
+    }
 
     for (const auto& [name, line] : std::initializer_list<std::pair<const char*, std::u16string>>{
              {"plain", u"\"C:\\Downloads\\setup.exe\" /silent /norestart /d:\"C:\\Program Files\\App\\\""},

@@ -52,7 +52,8 @@ class TemporaryFile {
 };
 
 // Streams one file's record head and bytes into the block writer.
-void AddFile(const ProjectFile& file, mv::DataBlockWriter& writer, std::vector<std::int32_t>& sizes) {
+void AddFile(const ProjectFile& file, mv::DataBlockWriter& writer, std::vector<std::int32_t>& sizes,
+             BuildProgress& progress, const std::function<void(const BuildProgress&)>& report) {
   std::ifstream in(file.source, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file.source.string());
   std::error_code error;
@@ -71,11 +72,38 @@ void AddFile(const ProjectFile& file, mv::DataBlockWriter& writer, std::vector<s
     if (got == 0) throw std::runtime_error("cannot read " + file.source.string());
     writer.Write(std::span(buffer.data(), got));
     left -= got;
+    progress.bytes_done += got;
+    if (report) report(progress);
   }
   sizes.push_back(static_cast<std::int32_t>(size));
+  ++progress.files_done;
+  if (report) report(progress);
 }
 
 }  // namespace
+
+std::optional<std::int64_t> ParseSourceDateEpoch(const char* value) {
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  // The last second of 9999: the build date's year is four digits.
+  constexpr std::int64_t kLast = 253402300799;
+  const std::string text = value;
+  std::int64_t seconds = 0;
+  bool ok = text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+  if (ok) seconds = std::stoll(text);
+  if (!ok || seconds > kLast)
+    throw std::runtime_error("SOURCE_DATE_EPOCH \"" + text + "\" is not a number of seconds since 1970 (0 to " +
+                             std::to_string(kLast) + ")");
+  return seconds;
+}
+
+mv::Bytes SettingsStream(const Project& project, const mv::Settings& stored) {
+  mv::Bytes settings = mv::WriteSettings(stored, project.product_flags2);
+  mv::Lists lists_to_write = project.lists;
+  if (lists_to_write.Languages.empty()) lists_to_write.Languages.push_back({u"English", {u""}});
+  const mv::Bytes lists = mv::WriteLists(lists_to_write);
+  settings.insert(settings.end(), lists.begin(), lists.end());
+  return settings;
+}
 
 mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std::uint8_t> runtime_exe,
                                     const mv::ByteSink& sink, const BuildOptions& build_options) {
@@ -102,29 +130,37 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
   mv::DataBlockWriter writer(options, [&](std::span<const std::uint8_t> b) { block.Write(b); });
   const std::vector<std::size_t> order =
       project.group_files ? GroupedFileOrder(project.files) : ProjectFileOrder(project.files.size());
-  for (std::size_t i : order) AddFile(project.files[i], writer, header.file_sizes);
+  BuildProgress progress;
+  progress.files_total = project.files.size();
+  if (build_options.progress) {
+    for (const ProjectFile& f : project.files) {
+      std::error_code error;
+      const std::uintmax_t size = std::filesystem::file_size(f.source, error);
+      if (!error) progress.bytes_total += size;
+    }
+  }
+  for (std::size_t i : order) AddFile(project.files[i], writer, header.file_sizes, progress, build_options.progress);
   writer.Finish();
 
   mv::Settings stored = project.settings;
+  if (project.stamp_build_options)
+    stored.BuildDate.options =
+        RecordBuildOptions({project.preset, project.extreme, project.nice_length, project.dictionary_size});
   if (project.stamp_build_date) {
-    std::time_t now = std::time(nullptr);
+    const std::time_t now = build_options.source_date_epoch ? static_cast<std::time_t>(*build_options.source_date_epoch)
+                                                            : build_options.clock();
     std::tm utc{};
     gmtime_r(&now, &utc);
     stored.BuildDate.year = static_cast<std::uint16_t>(utc.tm_year + 1900);
     stored.BuildDate.month = static_cast<std::uint8_t>(utc.tm_mon + 1);
     stored.BuildDate.day = static_cast<std::uint8_t>(utc.tm_mday);
   }
-  mv::Bytes settings = mv::WriteSettings(stored, project.product_flags2);
-  mv::Lists lists_to_write = project.lists;
-  if (lists_to_write.Languages.empty()) lists_to_write.Languages.push_back({u"English", {u""}});
-  mv::Bytes lists = mv::WriteLists(lists_to_write);
-  settings.insert(settings.end(), lists.begin(), lists.end());
   mv::PackageBuildOptions build;
   build.external_data = project.settings.ExternalData != 0;
   build.settings_preset = project.preset;
   build.settings_extreme = project.extreme;
   try {
-    return mv::WriteInstaller(runtime_exe, header, settings, writer.size(), writer.crc(),
+    return mv::WriteInstaller(runtime_exe, header, SettingsStream(project, stored), writer.size(), writer.crc(),
                               [&](const mv::ByteSink& out) { block.CopyTo(out); }, sink, build);
   } catch (const std::logic_error& e) {  // invalid_argument and length_error: values the format cannot hold
     throw std::runtime_error(e.what());

@@ -15,6 +15,7 @@
 #include "base/codepage.h"
 #include "base/date.h"
 #include "base/text.h"
+#include "install_path.h"
 #include "opened_installer.h"
 
 namespace mvpack {
@@ -58,12 +59,9 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Appends the components of a Windows path that must stay below its base; a reason when it cannot.
 std::string AppendRelative(const std::string& path, std::vector<std::string>& out) {
-  if (!path.empty() && IsSeparator(path[0])) return "absolute path \"" + path + "\"";
-  if (path.size() >= 2 && path[1] == ':') return "drive letter in \"" + path + "\"";
-  if (path.find('\0') != std::string::npos) return "zero byte in \"" + path + "\"";
+  if (std::string problem = RelativePathProblem(path); !problem.empty()) return problem;
   for (std::string& part : Components(path)) {
     if (part.empty() || part == ".") continue;
-    if (part == "..") return "\"..\" in \"" + path + "\" leaves the folder";
     out.push_back(std::move(part));
   }
   return {};

@@ -9,6 +9,7 @@
 #include "package/corrupt.h"
 #include "package/file_record.h"
 #include "lists_json.h"
+#include "project.h"
 #include "settings_json.h"
 
 namespace mvpack {
@@ -58,6 +59,20 @@ json InspectInstaller(std::span<const std::uint8_t> installer) {
   json files = json::array();
   DecodedFileRecords records(o);
   while (auto r = records.Next()) files.push_back(FileJson(r->record));
+  // The options that shaped the file data, so that a build of this project gives it again: the
+  // chunk size from the chunks (a single chunk is made by any size at least as large), the
+  // encoder's options where the build recorded them, and the files in the package's order.
+  if (records.chunk_count() > 1 || records.first_chunk_size() > Project{}.chunk_size)
+    package["chunkSize"] = records.first_chunk_size();
+  else
+    package["chunkSize"] = Project{}.chunk_size;
+  if (const auto encoder = RecordedBuildOptions(o.settings.BuildDate.options)) {
+    package["preset"] = encoder->preset;
+    package["extreme"] = encoder->extreme;
+    package["niceLength"] = encoder->nice_length;
+    package["dictionarySize"] = encoder->dictionary_size;
+  }
+  package["groupFiles"] = false;
   return {{"package", package},
           {"settings", SettingsToJson(o.settings, o.header.product_flags2)},
           {"lists", ListsToJson(o.lists)},

@@ -28,7 +28,31 @@ std::span<const std::uint8_t> AsSpan(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+std::string ProblemLines(const std::vector<Problem>& problems) {
+  std::string text = problems.size() == 1 ? "1 problem in the project:" : std::to_string(problems.size()) + " problems in the project:";
+  for (const Problem& p : problems) text += "\n  " + p.place + ": " + p.rule;
+  return text;
+}
+
 }  // namespace
+
+ProjectError::ProjectError(std::vector<Problem> problems)
+    : std::runtime_error(ProblemLines(problems)), problems_(std::move(problems)) {}
+
+std::uint64_t IntegerIn(const json& j, const std::string& key, std::int64_t min, std::uint64_t max) {
+  const std::string range = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+  std::string given = j.dump();
+  if (given.size() > 40) given = given.substr(0, 37) + "...";
+  if (!j.is_number_integer()) BadKey(key, "expected " + range + ", not " + given);
+  if (j.is_number_unsigned()) {
+    const auto v = j.get<std::uint64_t>();
+    if ((min < 0 || v >= static_cast<std::uint64_t>(min)) && v <= max) return v;
+  } else {
+    const auto v = j.get<std::int64_t>();
+    if (v >= min && (v < 0 || static_cast<std::uint64_t>(v) <= max)) return static_cast<std::uint64_t>(v);
+  }
+  BadKey(key, "expected " + range + ", not " + given);
+}
 
 std::string Base64Encode(std::span<const std::uint8_t> in) {
   std::string out;

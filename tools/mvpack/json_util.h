@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/bytes.h"
 
@@ -35,15 +36,47 @@ class JsonKeyError : public std::runtime_error {
   throw JsonKeyError(key, problem);
 }
 
-// Runs read() and reports a JsonKeyError as std::runtime_error("<part> key \"<key>\": <problem>").
-template <class F>
-auto InPart(const char* part, F&& read) -> decltype(read()) {
-  try {
-    return read();
-  } catch (const JsonKeyError& e) {
-    throw std::runtime_error(std::string(part) + " key \"" + e.key() + "\": " + e.problem());
+// One thing wrong with a project: where it is ("files[12].kind", "settings.displayVersion") and
+// the rule it breaks.
+struct Problem {
+  std::string place;
+  std::string rule;
+  bool operator==(const Problem&) const = default;
+};
+
+// Everything wrong with a project, listed at once. what() is one line per problem, "place: rule".
+class ProjectError : public std::runtime_error {
+ public:
+  explicit ProjectError(std::vector<Problem> problems);
+  const std::vector<Problem>& problems() const { return problems_; }
+
+ private:
+  std::vector<Problem> problems_;
+};
+
+// Collects the problems of a whole project so that a reading goes on after the first one.
+class Problems {
+ public:
+  void Add(std::string place, std::string rule) { list_.push_back({std::move(place), std::move(rule)}); }
+  // Runs read(); a JsonKeyError it throws becomes a problem at `prefix` + its key.
+  template <class F>
+  void Catch(const std::string& prefix, F&& read) {
+    try {
+      read();
+    } catch (const JsonKeyError& e) {
+      Add(prefix + e.key(), e.problem());
+    }
   }
-}
+  bool empty() const { return list_.empty(); }
+  const std::vector<Problem>& list() const { return list_; }
+  // Throws ProjectError when there is a problem.
+  void ThrowIfAny() const {
+    if (!list_.empty()) throw ProjectError(list_);
+  }
+
+ private:
+  std::vector<Problem> list_;
+};
 
 std::string Base64Encode(std::span<const std::uint8_t> bytes);
 mv::Bytes Base64Decode(std::string_view text, const std::string& key);
@@ -65,22 +98,16 @@ std::u16string Utf16FromJson(const nlohmann::json& j, const std::string& key);
 nlohmann::json Cp1252Json(std::string_view text);
 std::string Cp1252FromJson(const nlohmann::json& j, const std::string& key);
 
+// An integer from `min` to `max`.
+std::uint64_t IntegerIn(const nlohmann::json& j, const std::string& key, std::int64_t min, std::uint64_t max);
+
+// An integer of type T; a fraction, a number out of T's range or another type is an error (never
+// rounded or wrapped).
 template <class T>
 T IntegerValue(const nlohmann::json& j, const std::string& key) {
   using Limits = std::numeric_limits<T>;
-  if (j.is_number_unsigned()) {
-    const auto v = j.get<std::uint64_t>();
-    if (v <= static_cast<std::uint64_t>(Limits::max())) return static_cast<T>(v);
-  } else if (j.is_number_integer()) {
-    const auto v = j.get<std::int64_t>();
-    if (v >= static_cast<std::int64_t>(Limits::min()) &&
-        (v < 0 || static_cast<std::uint64_t>(v) <= static_cast<std::uint64_t>(Limits::max()))) {
-      return static_cast<T>(v);
-    }
-  } else {
-    BadKey(key, "expected an integer");
-  }
-  BadKey(key, "integer out of range " + std::to_string(+Limits::min()) + ".." + std::to_string(+Limits::max()));
+  return static_cast<T>(IntegerIn(j, key, static_cast<std::int64_t>(Limits::min()),
+                                  static_cast<std::uint64_t>(Limits::max())));
 }
 
 }  // namespace mvpack

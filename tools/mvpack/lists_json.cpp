@@ -135,14 +135,11 @@ class ToJsonVisitor {
 };
 
 // Reads the fields an object has; the others keep their empty values. `path` prefixes the keys
-// in errors ("shortcuts[2].").
+// in problems ("shortcuts[2]."); a field of the wrong form is noted and the reading goes on.
 class FromJsonVisitor {
  public:
-  FromJsonVisitor(const json& in, std::string path) : in_(in), path_(std::move(path)) {
-    if (!in.is_object()) {
-      BadKey(path_.empty() ? std::string(kPart) : path_.substr(0, path_.size() - 1), "expected an object");
-    }
-  }
+  FromJsonVisitor(const json& in, std::string path, Problems& problems)
+      : in_(in), path_(std::move(path)), problems_(problems) {}
 
   std::string Path(const std::string& key) const { return path_ + key; }
 
@@ -154,52 +151,69 @@ class FromJsonVisitor {
 
   void CheckNoOtherKeys() const {
     for (const auto& item : in_.items()) {
-      if (!claimed_.count(item.key())) BadKey(Path(item.key()), "unknown key");
+      if (!claimed_.count(item.key())) problems_.Add(Place(item.key()), "unknown key");
     }
   }
 
   void W(const char* key, std::u16string& v) {
-    if (const json* j = Find(key)) v = Utf16FromJson(*j, Path(key));
+    Read(key, [&](const json& j) { v = Utf16FromJson(j, Path(key)); });
   }
   void A(const char* key, std::string& v) {
-    if (const json* j = Find(key)) v = Cp1252FromJson(*j, Path(key));
+    Read(key, [&](const json& j) { v = Cp1252FromJson(j, Path(key)); });
   }
   template <class T>
   void Int(const char* key, T& v) {
-    if (const json* j = Find(key)) v = IntegerValue<T>(*j, Path(key));
+    Read(key, [&](const json& j) { v = IntegerValue<T>(j, Path(key)); });
   }
   // A one-byte value kept in a wider field.
   void Byte(const char* key, std::uint32_t& v) {
-    if (const json* j = Find(key)) v = IntegerValue<std::uint8_t>(*j, Path(key));
+    Read(key, [&](const json& j) { v = IntegerValue<std::uint8_t>(j, Path(key)); });
   }
   void Switch(const char* key, std::uint8_t& v) {
-    const json* j = Find(key);
-    if (!j) return;
-    v = j->is_boolean() ? static_cast<std::uint8_t>(j->get<bool>()) : IntegerValue<std::uint8_t>(*j, Path(key));
+    Read(key, [&](const json& j) {
+      v = j.is_boolean() ? static_cast<std::uint8_t>(j.get<bool>()) : IntegerValue<std::uint8_t>(j, Path(key));
+    });
   }
   void Binary(const char* key, mv::Bytes& v) {
-    const json* j = Find(key);
-    if (!j) return;
-    if (!Base64Object(*j, Path(key), v)) v = Base64Decode(StringValue(*j, Path(key)), Path(key));
+    Read(key, [&](const json& j) {
+      if (!Base64Object(j, Path(key), v)) v = Base64Decode(StringValue(j, Path(key)), Path(key));
+    });
   }
   template <class R>
   void Records(const char* key, std::vector<R>& list) {
     const json* j = Find(key);
     if (!j) return;
-    if (!j->is_array()) BadKey(Path(key), "expected an array of objects");
+    if (!j->is_array()) {
+      problems_.Add(Place(key), "expected an array of objects");
+      return;
+    }
     for (std::size_t i = 0; i < j->size(); ++i) {
+      const std::string item = Path(key) + "[" + std::to_string(i) + "]";
+      if (!(*j)[i].is_object()) {
+        problems_.Add(std::string(kPart) + "." + item, "expected an object");
+        continue;
+      }
       R record;
-      FromJsonVisitor sub((*j)[i], Path(key) + "[" + std::to_string(i) + "].");
+      FromJsonVisitor sub((*j)[i], item + ".", problems_);
       VisitRecord(sub, record);
       sub.CheckNoOtherKeys();
-      CheckRecord(record, Path(key) + "[" + std::to_string(i) + "].");
+      problems_.Catch(std::string(kPart) + ".", [&] { CheckRecord(record, item + "."); });
       list.push_back(std::move(record));
     }
   }
 
+  Problems& problems() { return problems_; }
+
  private:
+  std::string Place(const std::string& key) const { return std::string(kPart) + "." + Path(key); }
+  template <class F>
+  void Read(const char* key, F&& parse) {
+    if (const json* j = Find(key)) problems_.Catch(std::string(kPart) + ".", [&] { parse(*j); });
+  }
+
   const json& in_;
   std::string path_;
+  Problems& problems_;
   std::set<std::string> claimed_;
 };
 
@@ -248,7 +262,9 @@ std::vector<mv::Language> LanguagesFromJson(const json& j, const json* text_coun
   std::size_t text_count = 0;
   for (std::size_t i = 0; i < j.size(); ++i) {
     const std::string path = std::string(kLanguagesKey) + "[" + std::to_string(i) + "].";
-    FromJsonVisitor v(j[i], path);
+    if (!j[i].is_object()) BadKey(path.substr(0, path.size() - 1), "expected an object");
+    Problems problems;
+    FromJsonVisitor v(j[i], path, problems);
     mv::Language& language = languages.emplace_back();
     v.W("name", language.name);
     auto& texts = numbered.emplace_back();
@@ -262,6 +278,8 @@ std::vector<mv::Language> LanguagesFromJson(const json& j, const json* text_coun
       }
     }
     v.CheckNoOtherKeys();
+    // The languages are read to their first problem: its key and rule, without the part's name.
+    if (!problems.empty()) BadKey(problems.list()[0].place.substr(std::string(kPart).size() + 1), problems.list()[0].rule);
   }
   if (text_count_json) {
     const auto given = IntegerValue<std::uint32_t>(*text_count_json, kTextCountKey);
@@ -290,22 +308,33 @@ json ListsToJson(const mv::Lists& lists) {
   return std::move(v.out);
 }
 
-mv::Lists ListsFromJson(const json& j) {
-  return InPart(kPart, [&] {
-    mv::Lists lists;
-    FromJsonVisitor v(j, "");
-    VisitLists(v, lists);
-    for (mv::ShortcutEntry& s : lists.ShortcutList) s.from_settings = true;
-    const json* languages = v.Find(kLanguagesKey);
-    const json* text_count = v.Find(kTextCountKey);
+mv::Lists ListsFromJson(const json& j, Problems& problems) {
+  mv::Lists lists;
+  if (!j.is_object()) {
+    problems.Add(kPart, "expected an object");
+    return lists;
+  }
+  FromJsonVisitor v(j, "", problems);
+  VisitLists(v, lists);
+  for (mv::ShortcutEntry& s : lists.ShortcutList) s.from_settings = true;
+  const json* languages = v.Find(kLanguagesKey);
+  const json* text_count = v.Find(kTextCountKey);
+  problems.Catch(std::string(kPart) + ".", [&] {
     if (languages) {
       lists.Languages = LanguagesFromJson(*languages, text_count);
     } else if (text_count) {
       BadKey(kTextCountKey, "given without languages");
     }
-    v.CheckNoOtherKeys();
-    return lists;
   });
+  v.CheckNoOtherKeys();
+  return lists;
+}
+
+mv::Lists ListsFromJson(const json& j) {
+  Problems problems;
+  mv::Lists lists = ListsFromJson(j, problems);
+  problems.ThrowIfAny();
+  return lists;
 }
 
 }  // namespace mvpack

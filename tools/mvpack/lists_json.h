@@ -27,13 +27,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_util.h"
 #include "package/lists.h"
 
 namespace mvpack {
 
 nlohmann::json ListsToJson(const mv::Lists& lists);
 
-// Throws std::runtime_error naming the key ("lists key \"shortcuts[2].target\": ...").
+// Adds every value of the wrong form to `problems`, at its place ("lists.shortcuts[2].target"); the
+// overload without throws ProjectError listing them.
+mv::Lists ListsFromJson(const nlohmann::json& json, Problems& problems);
 mv::Lists ListsFromJson(const nlohmann::json& json);
 
 }  // namespace mvpack

@@ -1,10 +1,19 @@
 #include "project.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
 #include "base/text.h"
+#include "defines.h"
 #include "lists_json.h"
+#include "project_check.h"
+#include "source_pattern.h"
 #include "settings_json.h"
 
 namespace mvpack {
@@ -13,123 +22,284 @@ using nlohmann::json;
 
 namespace {
 
-[[noreturn]] void Bad(const std::string& key, const std::string& why) {
-  throw std::runtime_error("project: \"" + key + "\": " + why);
-}
-
 // Refuses keys the format does not know, so that a misspelt key is not silently ignored.
-void OnlyKeys(const json& object, const std::string& where, std::initializer_list<const char*> known) {
+void OnlyKeys(const json& object, const std::string& where, std::initializer_list<const char*> known,
+              Problems& problems) {
   for (const auto& item : object.items()) {
     bool ok = false;
     for (const char* k : known) ok |= item.key() == k;
-    if (!ok) Bad(where + item.key(), "is not a known key");
+    if (!ok) problems.Add(where + item.key(), "is not a known key");
   }
 }
 
-template <typename T>
-T Get(const json& object, const char* key, const std::string& where, T fallback) {
-  if (!object.contains(key)) return fallback;
-  try {
-    return object.at(key).get<T>();
-  } catch (const json::exception&) {
-    Bad(where + key, "has the wrong type");
-  }
+// Reads object[key] with read(value, key) when it is there; a value of the wrong form is noted at
+// `where` + key and `target` keeps what it had.
+template <class T, class Read>
+void Field(const json& object, const char* key, const std::string& where, T& target, Problems& problems,
+           Read&& read) {
+  const auto it = object.find(key);
+  if (it == object.end()) return;
+  problems.Catch(where, [&] { target = read(*it, std::string(key)); });
 }
 
-std::array<std::uint8_t, 56> ParseKey(const std::string& hex) {
-  std::array<std::uint8_t, 56> key{};
-  if (hex.size() != 112) Bad("package.blowfishKey", "must be 112 hexadecimal digits");
-  for (std::size_t i = 0; i < 56; ++i) {
-    try {
-      key[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-    } catch (const std::exception&) {
-      Bad("package.blowfishKey", "must be 112 hexadecimal digits");
-    }
-  }
-  return key;
+auto AsString = [](const json& j, const std::string& key) { return StringValue(j, key); };
+auto AsBool = [](const json& j, const std::string& key) {
+  if (!j.is_boolean()) BadKey(key, "expected true or false");
+  return j.get<bool>();
+};
+auto AsUint32 = [](const json& j, const std::string& key) { return IntegerValue<std::uint32_t>(j, key); };
+auto AsUtf16 = [](const json& j, const std::string& key) { return mv::Utf8ToUtf16(StringValue(j, key)); };
+template <std::uint64_t Min, std::uint64_t Max>
+std::uint64_t InRange(const json& j, const std::string& key) {
+  return IntegerIn(j, key, Min, Max);
 }
 
-ProjectFile FileFromJson(const json& j, std::size_t index, const fs::path& base) {
-  std::string where = "files[" + std::to_string(index) + "].";
-  if (!j.is_object()) Bad(where, "must be an object");
+std::array<std::uint8_t, 56> ParseKey(const json& j, const std::string& key) {
+  const std::string& hex = StringValue(j, key);
+  std::array<std::uint8_t, 56> out{};
+  const bool digits = hex.size() == 112 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+  if (!digits) BadKey(key, "expected 112 hexadecimal digits");
+  for (std::size_t i = 0; i < 56; ++i) out[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  return out;
+}
+
+std::array<std::int32_t, 6> ParseDate(const json& j, const std::string& key) {
+  if (!j.is_array() || j.size() != 6) BadKey(key, "expected [year, month, day, hour, minute, second]");
+  std::array<std::int32_t, 6> out{};
+  for (std::size_t i = 0; i < 6; ++i) out[i] = IntegerValue<std::int32_t>(j[i], key + "[" + std::to_string(i) + "]");
+  return out;
+}
+
+// Names are stored as NarrowPath: unchanged when ASCII, else "|" and UTF-8.
+std::string NarrowName(const std::string& utf8) {
+  bool ascii = true;
+  for (unsigned char c : utf8) ascii &= c < 128;
+  return ascii ? utf8 : "|" + utf8;
+}
+
+std::vector<std::string> AsStrings(const json& j, const std::string& key) {
+  if (!j.is_array()) BadKey(key, "expected an array of patterns");
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(StringValue(j[i], key + "[" + std::to_string(i) + "]"));
+  return out;
+}
+
+// The files of one entry: one, or one per file its source pattern names, each keeping its path
+// below the pattern's base: below the entry's destination folder when it has one, otherwise as
+// its name, below the entry's "name" when that is given.
+std::vector<ProjectFile> FilesFromJson(const json& j, std::size_t index, const fs::path& base, Problems& problems,
+                                       bool expand_patterns) {
+  const std::string place = "files[" + std::to_string(index) + "]";
+  const std::string where = place + ".";
+  ProjectFile f;
+  f.place = place;
+  if (!j.is_object()) {
+    problems.Add(place, "expected an object");
+    return {f};
+  }
   // "size" is what inspect reports; the size of the source is what gets built.
   OnlyKeys(j, where, {"source", "name", "kind", "flags", "attributes", "installerUiLevel", "version", "destination",
-                      "icon", "arguments", "workingFolder", "date", "size"});
-  ProjectFile f;
-  std::string source = Get<std::string>(j, "source", where, "");
-  if (source.empty()) Bad(where + "source", "is required");
-  f.source = fs::path(source).is_absolute() ? fs::path(source) : base / source;
+                      "icon", "arguments", "workingFolder", "date", "size", "exclude", "followLinks", "samePlace"},
+           problems);
+  std::string source;
+  Field(j, "source", where, source, problems, AsString);
+  if (source.empty() && !j.contains("source")) problems.Add(where + "source", "is required");
+  if (source.empty() && j.contains("source") && j["source"].is_string()) problems.Add(where + "source", "is empty");
+  if (!source.empty()) f.source = fs::path(source).is_absolute() ? fs::path(source) : base / source;
   mv::FileRecord& r = f.record;
-  r.name = Get<std::string>(j, "name", where, f.source.filename().string());
-  // Names are stored as NarrowPath: unchanged when ASCII, else "|" and UTF-8.
-  bool ascii = true;
-  for (unsigned char c : r.name) ascii &= c < 128;
-  if (!ascii) r.name = "|" + r.name;
-  r.destination_kind = Get<std::uint32_t>(j, "kind", where, 0);
-  r.flags = Get<std::uint32_t>(j, "flags", where, 0);
-  r.attributes = Get<std::uint32_t>(j, "attributes", where, 0xFFFFFFFF);
-  r.installer_ui_level = Get<std::uint32_t>(j, "installerUiLevel", where, 0);
-  r.version = Get<std::string>(j, "version", where, "");
-  auto wide = [&](const char* key) { return mv::Utf8ToUtf16(Get<std::string>(j, key, where, "")); };
-  r.destination = wide("destination");
-  r.icon = wide("icon");
-  r.arguments = wide("arguments");
-  r.working_folder = wide("workingFolder");
-  if (j.contains("date")) {
-    auto d = Get<std::vector<std::int32_t>>(j, "date", where, {});
-    if (d.size() != 6) Bad(where + "date", "must be [year, month, day, hour, minute, second]");
-    std::copy(d.begin(), d.end(), r.date.begin());
+  std::string name = f.source.filename().string();
+  Field(j, "name", where, name, problems, AsString);
+  r.name = NarrowName(name);
+  Field(j, "kind", where, r.destination_kind, problems, AsUint32);
+  Field(j, "flags", where, r.flags, problems, AsUint32);
+  Field(j, "attributes", where, r.attributes, problems, AsUint32);
+  Field(j, "installerUiLevel", where, r.installer_ui_level, problems, AsUint32);
+  Field(j, "version", where, r.version, problems, AsString);
+  Field(j, "destination", where, r.destination, problems, AsUtf16);
+  Field(j, "icon", where, r.icon, problems, AsUtf16);
+  Field(j, "arguments", where, r.arguments, problems, AsUtf16);
+  Field(j, "workingFolder", where, r.working_folder, problems, AsUtf16);
+  Field(j, "date", where, r.date, problems, ParseDate);
+  f.date_given = j.contains("date");
+  Field(j, "samePlace", where, f.same_place, problems, AsBool);
+
+  PatternOptions options;
+  Field(j, "exclude", where, options.exclude, problems, AsStrings);
+  Field(j, "followLinks", where, options.follow_links, problems, AsBool);
+  const bool pattern = IsSourcePattern(source);
+  if (!pattern && (j.contains("exclude") || j.contains("followLinks")))
+    problems.Add(where + (j.contains("exclude") ? "exclude" : "followLinks"), "is for a source pattern only");
+  if (!pattern || !expand_patterns) return {f};
+
+  const bool into_folder = r.destination.find(u'\\') != std::u16string::npos;
+  if (!r.destination.empty() && !into_folder) {
+    problems.Add(where + "destination", "a source pattern names many files: give a folder (ending in \\), not a new name");
+    return {};
   }
-  return f;
+  const PatternMatches matches = ExpandSourcePattern(base, source, options);
+  if (!matches.error.empty()) problems.Add(where + "source", matches.error);
+  if (matches.files.empty() && matches.error.empty())
+    problems.Add(where + "source", "\"" + source + "\" names no file");
+  const std::string prefix = j.contains("name") ? name : "";
+  std::vector<ProjectFile> files;
+  for (const std::string& relative : matches.files) {
+    ProjectFile one = f;
+    one.place = place + " (" + relative + ")";
+    one.source = matches.base / relative;
+    std::string windows = relative;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    const std::size_t slash = windows.rfind('\\');
+    if (into_folder) {
+      std::u16string folder = r.destination;
+      if (folder.back() != u'\\') folder += u'\\';
+      if (slash != std::string::npos) folder += mv::Utf8ToUtf16(windows.substr(0, slash + 1));
+      one.record.destination = folder;
+      one.record.name = NarrowName(windows.substr(slash == std::string::npos ? 0 : slash + 1));
+    } else {
+      one.record.name = NarrowName(prefix.empty() ? windows : prefix + "\\" + windows);
+    }
+    files.push_back(std::move(one));
+  }
+  return files;
 }
 
 }  // namespace
 
-Project ProjectFromJson(const json& j, const fs::path& base) {
-  if (!j.is_object()) throw std::runtime_error("project: the document must be a JSON object");
+Project ReadProject(const json& j, const fs::path& base, Problems& problems, bool expand_patterns) {
   Project p;
-  OnlyKeys(j, "", {"package", "settings", "lists", "files"});
-  json package = j.value("package", json::object());
-  if (!package.is_object()) Bad("package", "must be an object");
-  OnlyKeys(package, "package.", {"version", "blowfishKey", "chunkSize", "dictionarySize", "preset", "extreme",
-                                   "niceLength", "groupFiles"});
-  p.version = Get<std::string>(package, "version", "package.", p.version);
-  if (package.contains("blowfishKey")) p.blowfish_key = ParseKey(Get<std::string>(package, "blowfishKey", "package.", ""));
-  p.chunk_size = Get<std::size_t>(package, "chunkSize", "package.", p.chunk_size);
-  if (p.chunk_size == 0) Bad("package.chunkSize", "must be at least 1");
-  p.preset = Get<std::uint32_t>(package, "preset", "package.", p.preset);
-  if (p.preset > 9) Bad("package.preset", "must be 0 to 9");
-  p.extreme = Get<bool>(package, "extreme", "package.", p.extreme);
-  p.nice_length = Get<std::uint32_t>(package, "niceLength", "package.", p.nice_length);
-  if (p.nice_length < 2 || p.nice_length > 273) Bad("package.niceLength", "must be 2 to 273");
-  p.group_files = Get<bool>(package, "groupFiles", "package.", p.group_files);
-  p.dictionary_size = Get<std::uint32_t>(package, "dictionarySize", "package.", p.dictionary_size);
-  if (p.dictionary_size < 4096 || p.dictionary_size > (1536u << 20))
-    Bad("package.dictionarySize", "must be 4096 to 1610612736");
+  if (!j.is_object()) {
+    problems.Add("project", "the document must be a JSON object");
+    return p;
+  }
+  OnlyKeys(j, "", {"package", "settings", "lists", "files", "defines"}, problems);
+  const json package = j.value("package", json::object());
+  if (!package.is_object()) {
+    problems.Add("package", "expected an object");
+  } else {
+    const std::string where = "package.";
+    OnlyKeys(package, where, {"version", "blowfishKey", "chunkSize", "dictionarySize", "preset", "extreme",
+                              "niceLength", "groupFiles"},
+             problems);
+    Field(package, "version", where, p.version, problems, AsString);
+    Field(package, "blowfishKey", where, p.blowfish_key, problems, ParseKey);
+    Field(package, "chunkSize", where, p.chunk_size, problems, InRange<kMinChunkSize, kMaxChunkSize>);
+    Field(package, "dictionarySize", where, p.dictionary_size, problems, InRange<kMinDictionarySize, kMaxDictionarySize>);
+    Field(package, "preset", where, p.preset, problems, InRange<0, 9>);
+    Field(package, "extreme", where, p.extreme, problems, AsBool);
+    Field(package, "niceLength", where, p.nice_length, problems, InRange<2, 273>);
+    Field(package, "groupFiles", where, p.group_files, problems, AsBool);
+  }
 
-  json settings = j.value("settings", json::object());
-  p.settings = SettingsFromJson(settings);
-  p.product_flags2 = settings.contains("productFlags2") ? Flags2FromJson(settings.at("productFlags2")) : 0;
-  p.stamp_build_date = !settings.contains("buildDate");
+  const json settings = j.value("settings", json::object());
+  const std::size_t before_settings = problems.list().size();
+  p.settings = SettingsFromJson(settings, problems);
+  if (settings.is_object() && settings.contains("productFlags2"))
+    p.product_flags2 = Flags2FromJson(settings.at("productFlags2"), problems);
+  // A setting of an optional group that its switch leaves out of the stream would be dropped
+  // without a word: the stored form lists every setting that is kept.
+  if (settings.is_object() && problems.list().size() == before_settings) {
+    const json kept = SettingsToJson(p.settings, p.product_flags2);
+    for (const auto& item : settings.items())
+      if (!kept.contains(item.key()))
+        problems.Add("settings." + item.key(),
+                     "is left out of the package: its group is off (productFlags.dialogColors, .masterProduct or "
+                     ".uninstaller, productFlags2.buttonColors or .colorSetA/B/C, copyrightPos, backgroundBitmap)");
+  }
+  p.stamp_build_date = !settings.is_object() || !settings.contains("buildDate");
+  p.stamp_build_options = p.stamp_build_date || !settings.at("buildDate").is_object() ||
+                          !settings.at("buildDate").contains("options");
 
-  p.lists = ListsFromJson(j.value("lists", json::object()));
+  p.lists = ListsFromJson(j.value("lists", json::object()), problems);
 
-  json files = j.value("files", json::array());
-  if (!files.is_array()) Bad("files", "must be an array");
-  for (std::size_t i = 0; i < files.size(); ++i) p.files.push_back(FileFromJson(files[i], i, base));
+  const json files = j.value("files", json::array());
+  if (!files.is_array()) {
+    problems.Add("files", "expected an array");
+  } else {
+    for (std::size_t i = 0; i < files.size(); ++i)
+      for (ProjectFile& f : FilesFromJson(files[i], i, base, problems, expand_patterns)) p.files.push_back(std::move(f));
+  }
+  CheckProjectValues(p, problems);
   return p;
 }
 
-Project LoadProject(const fs::path& project_file) {
+void DateFilesFromSources(Project& project, std::optional<std::int64_t> latest) {
+  for (ProjectFile& f : project.files) {
+    struct stat st {};
+    if (f.date_given || stat(f.source.c_str(), &st) != 0) continue;
+    std::int64_t seconds = st.st_mtim.tv_sec;
+    if (latest && *latest < seconds) seconds = *latest;
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    if (gmtime_r(&when, &utc) == nullptr || utc.tm_year + 1900 < 1601 || utc.tm_year + 1900 > 30827) continue;
+    f.record.date = {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
+  }
+}
+
+std::optional<std::uint8_t> DictionaryCode(std::uint64_t size) {
+  for (std::uint8_t code = 0; code < 64; ++code) {
+    const std::uint64_t named = DictionaryOfCode(code);
+    if (named == size) return code;
+    if (named > size) break;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t DictionaryOfCode(std::uint8_t code) {
+  if (code > 40) return 0;
+  return static_cast<std::uint32_t>((std::uint64_t{2} | (code & 1)) << (code / 2 + 11));
+}
+
+namespace {
+constexpr std::uint8_t kBuildOptionsMark = 0x80;
+constexpr std::uint8_t kExtremeBit = 0x10;
+}  // namespace
+
+std::array<std::uint8_t, 4> RecordBuildOptions(const EncoderOptions& o) {
+  const auto code = DictionaryCode(o.dictionary_size);
+  if (o.preset > 9 || o.nice_length < 2 || o.nice_length > 273 || !code)
+    throw std::invalid_argument("encoder options out of range");
+  return {static_cast<std::uint8_t>(kBuildOptionsMark | o.preset | (o.extreme ? kExtremeBit : 0)),
+          static_cast<std::uint8_t>(o.nice_length & 0xFF), static_cast<std::uint8_t>(o.nice_length >> 8), *code};
+}
+
+std::optional<EncoderOptions> RecordedBuildOptions(const std::array<std::uint8_t, 4>& b) {
+  EncoderOptions o;
+  o.preset = b[0] & 0x0F;
+  o.extreme = (b[0] & kExtremeBit) != 0;
+  o.nice_length = b[1] | (std::uint32_t{b[2]} << 8);
+  o.dictionary_size = DictionaryOfCode(b[3]);
+  const bool valid = (b[0] & 0x60) == 0 && o.preset <= 9 && o.nice_length >= 2 && o.nice_length <= 273 &&
+                     o.dictionary_size >= kMinDictionarySize && o.dictionary_size <= kMaxDictionarySize;
+  if (!(b[0] & kBuildOptionsMark) || !valid) return std::nullopt;
+  return o;
+}
+
+Project ProjectFromJson(const json& j, const fs::path& base) {
+  Problems problems;
+  Project p = ReadProject(j, base, problems);
+  problems.ThrowIfAny();
+  return p;
+}
+
+Project LoadProject(const fs::path& project_file, const Defines& defines) {
   std::ifstream in(project_file);
-  if (!in) throw std::runtime_error("cannot read " + project_file.string());
+  if (!in) throw std::runtime_error("cannot read " + project_file.string() + ": " + std::strerror(errno));
   json j;
   try {
-    j = json::parse(in);
+    j = json::parse(in, nullptr, true, /*ignore_comments=*/true);
   } catch (const json::parse_error& e) {
-    throw std::runtime_error(project_file.string() + ": " + e.what());
+    // The library's text begins with its own tag ("[json.exception.parse_error.101] "); the rest says
+    // where and what.
+    std::string what = e.what();
+    if (const auto tag = what.find("] "); what.starts_with("[json.exception") && tag != std::string::npos)
+      what.erase(0, tag + 2);
+    throw std::runtime_error(project_file.string() + ": not valid JSON: " + what);
   }
-  return ProjectFromJson(j, project_file.parent_path());
+  Problems problems;
+  Project p = ReadProject(ApplyDefines(j, defines, problems), project_file.parent_path(), problems);
+  CheckProjectSources(p, problems);
+  problems.ThrowIfAny();
+  return p;
 }
 
 }  // namespace mvpack

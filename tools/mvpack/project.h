@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "json_util.h"
 #include "package/file_record.h"
 #include "package/lists.h"
 #include "package/settings.h"
@@ -22,6 +24,11 @@ namespace fs = std::filesystem;
 struct ProjectFile {
   fs::path source;       // where the bytes come from
   mv::FileRecord record; // data_size is filled in from the source when the installer is built
+  bool date_given = false;  // the entry names its date; otherwise DateFilesFromSources gives one
+  bool same_place = false;  // installed to the place of an earlier file on purpose ("samePlace")
+  // Where problems of this file are reported: "files[3]", or "files[3] (sub/a.txt)" for one of the
+  // files a source pattern names.
+  std::string place;
 };
 
 struct Project {
@@ -43,15 +50,63 @@ struct Project {
   mv::Settings settings;
   std::uint32_t product_flags2 = 0;
   bool stamp_build_date = false;  // the project names no build date: today's (UTC) is written
+  // The project names no build-option bytes: the encoder options are recorded there
+  // (RecordBuildOptions), so that inspect can print them.
+  bool stamp_build_options = false;
   // The record lists and the languages. A project without languages gets one, "English", with a
   // single empty text: an installer needs at least one.
   mv::Lists lists;
   std::vector<ProjectFile> files;
 };
 
-// Reads a project; relative file sources are taken from `base_folder`. Throws std::runtime_error
-// with a message naming the offending key.
+// Limits of the package options. The installer decodes up to 8 chunks side by side, each thread
+// holding one chunk's stored and decoded bytes (when enciphered) and one dictionary, in a 32-bit
+// address space: 64 MiB each keeps that within 1.5 GiB at the worst and far less as usual
+// (16 MiB chunks, 8 MiB dictionaries). The lower limits keep the chunk count and the encoder sane.
+inline constexpr std::uint64_t kMinChunkSize = 4096;
+inline constexpr std::uint64_t kMaxChunkSize = 64u << 20;
+inline constexpr std::uint64_t kMinDictionarySize = 4096;
+inline constexpr std::uint64_t kMaxDictionarySize = 64u << 20;
+
+// The dictionary sizes an xz stream can name (and the installer allocates): 2^n or 3 * 2^(n-1)
+// bytes, 4096, 6144, 8192, 12288, ... The package records the size by its code c (4096 << c/2,
+// times 1.5 for an odd c).
+std::optional<std::uint8_t> DictionaryCode(std::uint64_t size);
+std::uint32_t DictionaryOfCode(std::uint8_t code);
+
+// mvpack's encoder options as the four build-option bytes of the build date, which the installer
+// does not read: byte 0 the preset (bits 0-3), extreme (bit 4) and 0x80 as the mark, bytes 1-2 the
+// nice length (little-endian), byte 3 the dictionary code.
+struct EncoderOptions {
+  std::uint32_t preset = 9;
+  bool extreme = false;
+  std::uint32_t nice_length = 32;
+  std::uint32_t dictionary_size = 8u << 20;
+};
+std::array<std::uint8_t, 4> RecordBuildOptions(const EncoderOptions& options);
+// The options recorded in `bytes`, or nullopt when they hold none (no mark, or values mvpack would
+// not have written).
+std::optional<EncoderOptions> RecordedBuildOptions(const std::array<std::uint8_t, 4>& bytes);
+
+// Reads a project and checks every value (project_check.h), adding everything wrong to `problems`
+// ("files[12].kind", "settings.integrityCheck") and going on after each; relative file sources are
+// taken from `base_folder`. The files themselves are not looked at.
+// Source patterns ("dist/**") become one file each of the files they name when `expand_patterns`
+// is set (source_pattern.h); otherwise an entry stays one file (and its pattern name a problem).
+Project ReadProject(const nlohmann::json& json, const fs::path& base_folder, Problems& problems,
+                    bool expand_patterns = true);
+// The same, throwing ProjectError with every problem.
 Project ProjectFromJson(const nlohmann::json& json, const fs::path& base_folder);
-Project LoadProject(const fs::path& project_file);
+// Reads the project file (JSON; comments allowed) with its ${NAME} references replaced
+// (defines.h; `defines` are the command line's), its values and its source files (that each is a
+// readable regular file of a size an installer can hold). Throws ProjectError listing every
+// problem, or std::runtime_error when the file cannot be read or is not JSON.
+Project LoadProject(const fs::path& project_file, const std::map<std::string, std::string>& defines = {});
+
+// Gives each file whose entry names no date its source's modification time (UTC, to the second),
+// or `latest` when that is earlier: with SOURCE_DATE_EPOCH a build does not depend on when the
+// sources were written or checked out. A time outside the years a record date holds leaves the
+// file without a date.
+void DateFilesFromSources(Project& project, std::optional<std::int64_t> latest);
 
 }  // namespace mvpack

@@ -176,6 +176,49 @@ std::uint32_t ParseColour(const json& j, const std::string& key) {
   return (v & 0xFF00FF00u) | ((v & 0xFF) << 16) | ((v >> 16) & 0xFF);
 }
 
+template <std::size_t N>
+json FlagsToJson(std::uint64_t flags, const NamedBit (&names)[N], int digits) {
+  json out = json::object();
+  std::uint64_t named = 0;
+  for (const NamedBit& n : names) {
+    const std::uint64_t mask = 1ull << n.bit;
+    out[n.name] = (flags & mask) != 0;
+    named |= mask;
+  }
+  if (const std::uint64_t other = flags & ~named; other != 0) out[kOtherBits] = HexNumber(other, digits);
+  return out;
+}
+
+template <std::size_t N>
+std::uint64_t FlagsFromJson(const json& j, const NamedBit (&names)[N], const std::string& key,
+                            std::uint64_t all_bits) {
+  if (!j.is_object()) BadKey(key, "expected an object of named flags");
+  std::uint64_t flags = 0;
+  std::uint64_t named = 0;
+  for (const NamedBit& n : names) named |= 1ull << n.bit;
+  for (const auto& item : j.items()) {
+    const std::string item_key = key + "." + item.key();
+    if (item.key() == kOtherBits) {
+      const json& v = item.value();
+      const std::uint64_t other = v.is_string() ? ParseHexNumber(v.get_ref<const std::string&>(), item_key)
+                                                : IntegerValue<std::uint64_t>(v, item_key);
+      if (other & ~all_bits) BadKey(item_key, "value wider than the flags word");
+      if (other & named) BadKey(item_key, "holds bits that have names; set those by name");
+      flags |= other;
+      continue;
+    }
+    const NamedBit* found = nullptr;
+    for (const NamedBit& n : names) {
+      if (item.key() == n.name) found = &n;
+    }
+    if (!found) BadKey(item_key, "unknown flag");
+    if (!item.value().is_boolean()) BadKey(item_key, "expected true or false");
+    if (item.value().get<bool>()) flags |= 1ull << found->bit;
+  }
+  return flags;
+}
+
+
 // ---- the field visitors -----------------------------------------------------------------------
 
 // Writes every field into a JSON object.
@@ -240,10 +283,11 @@ class ToJsonVisitor {
   }
 };
 
-// Reads every field that the JSON object has; the others keep their zero values.
+// Reads every field that the JSON object has; the others keep their zero values. A field of the
+// wrong form is noted in `problems` (as "settings.<key>") and the reading goes on.
 class FromJsonVisitor {
  public:
-  explicit FromJsonVisitor(const json& in) : in_(in) {}
+  FromJsonVisitor(const json& in, Problems& problems) : in_(in), problems_(problems) {}
 
   // Keys of the object that no field claimed.
   std::set<std::string> unclaimed() const {
@@ -259,100 +303,101 @@ class FromJsonVisitor {
     fields();
   }
   void Flags(const char* key, std::uint64_t& v) {
-    if (const json* j = Find(key)) v = ProductFlagsFromJson(*j);
+    Read(key, [&](const json& j) { v = FlagsFromJson(j, kProductFlagNames, key, ~0ull); });
   }
   template <class T>
   void Int(const char* key, T& v) {
-    if (const json* j = Find(key)) v = IntegerValue<T>(*j, key);
+    Read(key, [&](const json& j) { v = IntegerValue<T>(j, key); });
   }
   void Real(const char* key, double& v) {
-    const json* j = Find(key);
-    if (!j) return;
-    if (j->is_number()) {
-      v = j->get<double>();
-    } else if (j->is_string()) {
-      const std::uint64_t bits = ParseHexNumber(j->get_ref<const std::string&>(), key);
-      std::memcpy(&v, &bits, sizeof v);
-    } else {
-      BadKey(key, "expected a number");
-    }
+    Read(key, [&](const json& j) {
+      if (j.is_number()) {
+        v = j.get<double>();
+      } else if (j.is_string()) {
+        const std::uint64_t bits = ParseHexNumber(j.get_ref<const std::string&>(), key);
+        std::memcpy(&v, &bits, sizeof v);
+      } else {
+        BadKey(key, "expected a number");
+      }
+    });
   }
   void Colour(const char* key, std::uint32_t& v) {
-    if (const json* j = Find(key)) v = ParseColour(*j, key);
+    Read(key, [&](const json& j) { v = ParseColour(j, key); });
   }
   template <std::size_t N>
   void Colours(const char* key, std::array<std::uint32_t, N>& v) {
-    const json* j = Find(key);
-    if (!j) return;
-    if (!j->is_array() || j->size() != N) BadKey(key, "expected an array of " + std::to_string(N) + " colours");
-    for (std::size_t i = 0; i < N; ++i) v[i] = ParseColour((*j)[i], key);
+    Read(key, [&](const json& j) {
+      if (!j.is_array() || j.size() != N) BadKey(key, "expected an array of " + std::to_string(N) + " colours");
+      for (std::size_t i = 0; i < N; ++i) v[i] = ParseColour(j[i], key);
+    });
   }
   void W(const char* key, std::u16string& v) {
-    if (const json* j = Find(key)) v = Utf16FromJson(*j, key);
+    Read(key, [&](const json& j) { v = Utf16FromJson(j, key); });
   }
   void A(const char* key, std::string& v) {
-    if (const json* j = Find(key)) v = Cp1252FromJson(*j, key);
+    Read(key, [&](const json& j) { v = Cp1252FromJson(j, key); });
   }
   void Utf16Bytes(const char* key, mv::Bytes& v) {
-    const json* j = Find(key);
-    if (!j) return;
-    if (!Base64Object(*j, key, v)) v = mv::Utf16ToLeBytes(mv::Utf8ToUtf16(StringValue(*j, key)));
+    Read(key, [&](const json& j) {
+      if (!Base64Object(j, key, v)) v = mv::Utf16ToLeBytes(mv::Utf8ToUtf16(StringValue(j, key)));
+    });
   }
   void Utf8Bytes(const char* key, mv::Bytes& v) {
-    const json* j = Find(key);
-    if (!j) return;
-    if (!Base64Object(*j, key, v)) {
-      const std::string& text = StringValue(*j, key);
-      v.assign(text.begin(), text.end());
-    }
+    Read(key, [&](const json& j) {
+      if (!Base64Object(j, key, v)) {
+        const std::string& text = StringValue(j, key);
+        v.assign(text.begin(), text.end());
+      }
+    });
   }
   void Binary(const char* key, mv::Bytes& v) {
-    const json* j = Find(key);
-    if (!j) return;
-    if (!Base64Object(*j, key, v)) v = Base64Decode(StringValue(*j, key), key);
+    Read(key, [&](const json& j) {
+      if (!Base64Object(j, key, v)) v = Base64Decode(StringValue(j, key), key);
+    });
   }
   void BinaryList(const char* key, std::vector<mv::Bytes>& v) {
-    const json* j = Find(key);
-    if (!j) return;
-    if (!j->is_array()) BadKey(key, "expected an array of base64 strings");
-    v.clear();
-    for (const json& item : *j) v.push_back(Base64Decode(StringValue(item, key), key));
+    Read(key, [&](const json& j) {
+      if (!j.is_array()) BadKey(key, "expected an array of base64 strings");
+      v.clear();
+      for (const json& item : j) v.push_back(Base64Decode(StringValue(item, key), key));
+    });
   }
   template <std::size_t N>
   void Hex(const char* key, std::array<std::uint8_t, N>& v) {
-    if (const json* j = Find(key)) v = HexBytes<N>(*j, key);
+    Read(key, [&](const json& j) { v = HexBytes<N>(j, key); });
   }
   void DateTime(const char* key, mv::DateTimeFields& v) {
-    const json* j = Find(key);
-    if (!j) return;
-    SubObject(*j, key, {"year", "month", "day", "hour", "minute", "second"});
-    mv::DateTimeFields t;
-    const std::pair<const char*, std::int32_t*> fields[] = {{"year", &t.year},     {"month", &t.month},
-                                                            {"day", &t.day},       {"hour", &t.hour},
-                                                            {"minute", &t.minute}, {"second", &t.second}};
-    for (const auto& [name, field] : fields) {
-      if (j->contains(name)) *field = IntegerValue<std::int32_t>((*j)[name], std::string(key) + "." + name);
-    }
-    v = t;
+    Read(key, [&](const json& j) {
+      SubObject(j, key, {"year", "month", "day", "hour", "minute", "second"});
+      mv::DateTimeFields t;
+      const std::pair<const char*, std::int32_t*> fields[] = {{"year", &t.year},     {"month", &t.month},
+                                                              {"day", &t.day},       {"hour", &t.hour},
+                                                              {"minute", &t.minute}, {"second", &t.second}};
+      for (const auto& [name, field] : fields) {
+        if (j.contains(name)) *field = IntegerValue<std::int32_t>(j[name], std::string(key) + "." + name);
+      }
+      v = t;
+    });
   }
   void BuildDate(const char* key, mv::BuildDateRecord& v) {
-    const json* j = Find(key);
-    if (!j) return;
-    SubObject(*j, key, {"year", "month", "day", "options"});
-    const std::string k = key;
-    mv::BuildDateRecord d;
-    if (j->contains("year")) d.year = IntegerValue<std::uint16_t>((*j)["year"], k + ".year");
-    if (j->contains("month")) d.month = IntegerValue<std::uint8_t>((*j)["month"], k + ".month");
-    if (j->contains("day")) d.day = IntegerValue<std::uint8_t>((*j)["day"], k + ".day");
-    if (j->contains("options")) d.options = HexBytes<4>((*j)["options"], k + ".options");
-    v = d;
+    Read(key, [&](const json& j) {
+      SubObject(j, key, {"year", "month", "day", "options"});
+      const std::string k = key;
+      mv::BuildDateRecord d;
+      if (j.contains("year")) d.year = IntegerValue<std::uint16_t>(j["year"], k + ".year");
+      if (j.contains("month")) d.month = IntegerValue<std::uint8_t>(j["month"], k + ".month");
+      if (j.contains("day")) d.day = IntegerValue<std::uint8_t>(j["day"], k + ".day");
+      if (j.contains("options")) d.options = HexBytes<4>(j["options"], k + ".options");
+      v = d;
+    });
   }
 
  private:
-  const json* Find(const char* key) {
+  template <class F>
+  void Read(const char* key, F&& parse) {
     claimed_.insert(key);
     const auto it = in_.find(key);
-    return it == in_.end() ? nullptr : &*it;
+    if (it != in_.end()) problems_.Catch(std::string(kPart) + ".", [&] { parse(*it); });
   }
 
   static void SubObject(const json& j, const std::string& key, std::initializer_list<const char*> names) {
@@ -378,6 +423,7 @@ class FromJsonVisitor {
   }
 
   const json& in_;
+  Problems& problems_;
   std::set<std::string> claimed_;
 };
 
@@ -505,62 +551,33 @@ void VisitSettings(V& v, mv::Settings& s, std::uint32_t product_flags2) {
           [&] { v.Binary("uninstallerIcon", s.UninstallerIcon); });
 }
 
-template <std::size_t N>
-json FlagsToJson(std::uint64_t flags, const NamedBit (&names)[N], int digits) {
-  json out = json::object();
-  std::uint64_t named = 0;
-  for (const NamedBit& n : names) {
-    const std::uint64_t mask = 1ull << n.bit;
-    out[n.name] = (flags & mask) != 0;
-    named |= mask;
-  }
-  if (const std::uint64_t other = flags & ~named; other != 0) out[kOtherBits] = HexNumber(other, digits);
-  return out;
-}
-
-template <std::size_t N>
-std::uint64_t FlagsFromJson(const json& j, const NamedBit (&names)[N], const std::string& key,
-                            std::uint64_t all_bits) {
-  if (!j.is_object()) BadKey(key, "expected an object of named flags");
-  std::uint64_t flags = 0;
-  std::uint64_t named = 0;
-  for (const NamedBit& n : names) named |= 1ull << n.bit;
-  for (const auto& item : j.items()) {
-    const std::string item_key = key + "." + item.key();
-    if (item.key() == kOtherBits) {
-      const json& v = item.value();
-      const std::uint64_t other = v.is_string() ? ParseHexNumber(v.get_ref<const std::string&>(), item_key)
-                                                : IntegerValue<std::uint64_t>(v, item_key);
-      if (other & ~all_bits) BadKey(item_key, "value wider than the flags word");
-      if (other & named) BadKey(item_key, "holds bits that have names; set those by name");
-      flags |= other;
-      continue;
-    }
-    const NamedBit* found = nullptr;
-    for (const NamedBit& n : names) {
-      if (item.key() == n.name) found = &n;
-    }
-    if (!found) BadKey(item_key, "unknown flag");
-    if (!item.value().is_boolean()) BadKey(item_key, "expected true or false");
-    if (item.value().get<bool>()) flags |= 1ull << found->bit;
-  }
-  return flags;
-}
-
 }  // namespace
 
 json ProductFlagsToJson(std::uint64_t flags) { return FlagsToJson(flags, kProductFlagNames, 16); }
 
 std::uint64_t ProductFlagsFromJson(const json& j) {
-  return InPart(kPart, [&] { return FlagsFromJson(j, kProductFlagNames, "productFlags", ~0ull); });
+  Problems problems;
+  std::uint64_t flags = 0;
+  problems.Catch(std::string(kPart) + ".", [&] { flags = FlagsFromJson(j, kProductFlagNames, "productFlags", ~0ull); });
+  problems.ThrowIfAny();
+  return flags;
 }
 
 json Flags2ToJson(std::uint32_t flags2) { return FlagsToJson(flags2, kFlags2Names, 8); }
 
-std::uint32_t Flags2FromJson(const json& j) {
-  return InPart(kPart, [&] {
-    return static_cast<std::uint32_t>(FlagsFromJson(j, kFlags2Names, kFlags2Key, 0xFFFFFFFFull));
+std::uint32_t Flags2FromJson(const json& j, Problems& problems) {
+  std::uint32_t flags = 0;
+  problems.Catch(std::string(kPart) + ".", [&] {
+    flags = static_cast<std::uint32_t>(FlagsFromJson(j, kFlags2Names, kFlags2Key, 0xFFFFFFFFull));
   });
+  return flags;
+}
+
+std::uint32_t Flags2FromJson(const json& j) {
+  Problems problems;
+  const std::uint32_t flags = Flags2FromJson(j, problems);
+  problems.ThrowIfAny();
+  return flags;
 }
 
 json SettingsToJson(const mv::Settings& settings, std::uint32_t product_flags2) {
@@ -571,18 +588,27 @@ json SettingsToJson(const mv::Settings& settings, std::uint32_t product_flags2) 
   return std::move(v.out);
 }
 
-mv::Settings SettingsFromJson(const json& j) {
-  if (!j.is_object()) throw std::runtime_error("settings: expected a JSON object");
-  return InPart(kPart, [&] {
-    mv::Settings s;
-    FromJsonVisitor v(j);
-    VisitSettings(v, s, 0);
-    for (const std::string& key : v.unclaimed()) {
-      if (key != kFlags2Key) BadKey(key, "unknown setting");
-    }
-    if (s.OptionText8.find('\0') != std::string::npos) BadKey("optionText8", "text cannot hold a zero character");
+mv::Settings SettingsFromJson(const json& j, Problems& problems) {
+  mv::Settings s;
+  if (!j.is_object()) {
+    problems.Add(kPart, "expected an object");
     return s;
-  });
+  }
+  FromJsonVisitor v(j, problems);
+  VisitSettings(v, s, 0);
+  for (const std::string& key : v.unclaimed()) {
+    if (key != kFlags2Key) problems.Add(std::string(kPart) + "." + key, "unknown setting");
+  }
+  if (s.OptionText8.find('\0') != std::string::npos)
+    problems.Add(std::string(kPart) + ".optionText8", "text cannot hold a zero character");
+  return s;
+}
+
+mv::Settings SettingsFromJson(const json& j) {
+  Problems problems;
+  mv::Settings s = SettingsFromJson(j, problems);
+  problems.ThrowIfAny();
+  return s;
 }
 
 }  // namespace mvpack

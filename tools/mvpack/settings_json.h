@@ -2,7 +2,7 @@
 //
 // One key per setting: the setting's name with its first letter in lower case ("displayName",
 // "dialogBG", "notifyURL"). A missing key takes the zero or empty value; an unknown key or a value
-// of the wrong form is an error (std::runtime_error naming the key).
+// of the wrong form is an error (ProjectError naming the key, "settings.<key>").
 //
 // Value forms:
 // - numbers as JSON integers (range-checked for their width); TitleSize and CopyrightSize as JSON
@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "json_util.h"
 #include "package/settings.h"
 
 namespace mvpack {
@@ -38,13 +39,16 @@ namespace mvpack {
 nlohmann::json SettingsToJson(const mv::Settings& settings, std::uint32_t product_flags2);
 
 // The settings of a JSON object made by SettingsToJson (or by an author). The "productFlags2" key
-// is accepted and left to Flags2FromJson.
+// is accepted and left to Flags2FromJson. Every value of the wrong form is added to `problems`
+// ("settings.<key>"); the overload without throws ProjectError listing them.
+mv::Settings SettingsFromJson(const nlohmann::json& json, Problems& problems);
 mv::Settings SettingsFromJson(const nlohmann::json& json);
 
 nlohmann::json ProductFlagsToJson(std::uint64_t flags);
 std::uint64_t ProductFlagsFromJson(const nlohmann::json& json);
 
 nlohmann::json Flags2ToJson(std::uint32_t flags2);
+std::uint32_t Flags2FromJson(const nlohmann::json& json, Problems& problems);
 std::uint32_t Flags2FromJson(const nlohmann::json& json);
 
 }  // namespace mvpack

@@ -20,8 +20,10 @@ std::string Check(std::span<const std::uint8_t> file, Verdict& verdict) {
   std::string notes;
   OpenedInstaller o = OpenInstaller(file);
   auto before = file.first(o.section.raw_offset);
-  if (o.settings.IntegrityCheck == 1) mv::VerifyFileCrc(before, o.section.header_offset, o.header.file_crc);
-  if (o.settings.IntegrityCheck == 2) notes += "The Authenticode signature is checked only on Windows.\n";
+  if (o.settings.IntegrityCheck == 2)
+    notes += o.certificate_table.length != 0
+                 ? "The Authenticode signature is checked only on Windows.\n"
+                 : "Not signed: with IntegrityCheck 2 the installer fails with code 1001 until it is signed.\n";
   if (o.certificate_table.length != 0)
     notes += "Signed: a certificate table of " + std::to_string(o.certificate_table.length) + " bytes at offset " +
              std::to_string(o.certificate_table.offset) + ".\n";
@@ -50,13 +52,15 @@ Verdict VerifyInstaller(std::span<const std::uint8_t> installer) {
     verdict.message = Check(installer, verdict);
     return verdict;
   } catch (const mv::CorruptPackage& e) {
-    std::string text = DescribeCorruptCode(e.code());
+    std::string text = CorruptText(e);
     if (e.code() == 40 && IsSigned(installer))
       text += " (the installer is signed: signing changes bytes the CRC covers, so signed installers use "
               "IntegrityCheck 2)";
     return {Verdict::kCorrupt, e.code(), text};
   } catch (const mv::FatalPackageError& e) {
     return {Verdict::kFatal, 0, e.what()};
+  } catch (const NotAnInstaller& e) {
+    return {Verdict::kNotInstaller, 0, e.what()};
   }
 }
 

@@ -9,7 +9,7 @@
 namespace mvpack {
 
 struct Verdict {
-  enum Kind { kSound, kCorrupt, kFatal } kind = kSound;
+  enum Kind { kSound, kCorrupt, kFatal, kNotInstaller } kind = kSound;
   int code = 0;          // the corrupt-installer code when kCorrupt
   std::string message;   // what failed, or notes about a sound installer
   // Bytes of the uninstaller image when the package builds it without the section (0 otherwise).

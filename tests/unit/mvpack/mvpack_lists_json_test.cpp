@@ -106,8 +106,9 @@ TEST(MvpackListsJson, ErrorsNameTheKey) {
     try {
       ListsFromJson(json::parse(c.json_text));
       ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find("lists key \"" + c.key + "\""), std::string::npos) << e.what();
+    } catch (const ProjectError& e) {
+      ASSERT_EQ(e.problems().size(), 1u) << e.what();
+      EXPECT_EQ(e.problems()[0].place, "lists." + c.key) << e.what();
     }
   }
 }

@@ -41,7 +41,7 @@ TEST(MvpackProject, InspectOfABuildGivesTheProjectBackAndRebuildsTheSameSettings
   p.settings.BitmapSize = 50;
   p.product_flags2 = mv::testing::kAllGroupsFlags2;  // every colour group, enciphered
   p.lists = mv::testing::FullLists();
-  p.chunk_size = 1024;
+  p.chunk_size = 4096;
   for (const char* name : {"a.txt", "b.bin"}) {
     ProjectFile f;
     f.source = dir / "files" / name;
@@ -75,34 +75,6 @@ TEST(MvpackProject, InspectOfABuildGivesTheProjectBackAndRebuildsTheSameSettings
   EXPECT_EQ(a.header.file_sizes, b.header.file_sizes);
   EXPECT_EQ(a.lists, p.lists);
   EXPECT_EQ(InspectInstaller(second.file), printed);
-}
-
-TEST(MvpackProject, ProjectMistakesNameTheKey) {
-  fs::path dir = Folder("mistakes");
-  struct Case {
-    const char* json;
-    const char* key;
-  } cases[] = {
-      {R"({"pakage": {}})", "pakage"},
-      {R"({"package": {"preset": 12}})", "package.preset"},
-      {R"({"package": {"blowfishKey": "abc"}})", "package.blowfishKey"},
-      {R"({"package": {"dictionarySize": 4095}})", "package.dictionarySize"},
-      {R"({"package": {"dictionarySize": 1610612737}})", "package.dictionarySize"},
-      {R"({"package": {"groupFiles": 1}})", "package.groupFiles"},
-      {R"({"package": {"niceLength": 1}})", "package.niceLength"},
-      {R"({"package": {"niceLength": 274}})", "package.niceLength"},
-      {R"({"files": [{"name": "x"}]})", "files[0].source"},
-      {R"({"files": [{"source": "x", "colour": 1}]})", "files[0].colour"},
-      {R"({"files": [{"source": "x", "date": [1, 2]}]})", "files[0].date"},
-  };
-  for (const auto& c : cases) {
-    try {
-      ProjectFromJson(nlohmann::json::parse(c.json), dir);
-      ADD_FAILURE() << c.json << " was accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
-    }
-  }
 }
 
 TEST(MvpackProject, BuildStampsTheBuildDateOnlyWhenTheProjectHasNone) {

@@ -102,8 +102,9 @@ TEST(MvpackSettingsJson, InvalidValuesNameTheirKey) {
     try {
       SettingsFromJson(c.input);
       ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find("\"" + c.key + "\""), std::string::npos) << e.what();
+    } catch (const ProjectError& e) {
+      ASSERT_EQ(e.problems().size(), 1u) << e.what();
+      EXPECT_EQ(e.problems()[0].place, "settings." + c.key) << e.what();
     }
   }
   EXPECT_THROW(Flags2FromJson({{"otherBits", "0x100000000"}}), std::runtime_error);
