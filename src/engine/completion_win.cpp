@@ -22,6 +22,7 @@
 #include "engine/registry_script.h"
 #include "lib/atomic_file_win.h"
 #include "lib/desktop_shell_win.h"
+#include "lib/folder_win.h"
 #include "lib/handle_win.h"
 #include "lib/launch_win.h"
 #include "lib/native_file_view_win.h"

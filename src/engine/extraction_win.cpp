@@ -302,6 +302,12 @@ void OpenExtractionFile(FileObject& extraction) {
   DeleteFileDeferred(extraction.path(), at_restart);
 }
 
+void CloseExtractionFile(FileObject& extraction) {
+  const std::u16string path = extraction.path();
+  extraction.Close();
+  if (!path.empty() && GetFileAttributesW(W(path)) == INVALID_FILE_ATTRIBUTES) DropPendingOperationsOn(path);
+}
+
 void ExtractFiles(HANDLE file) {
   InstallContext& c = Context();
   const std::uint32_t hold = std::uint32_t{c.settings.MinProgressTime};
@@ -323,6 +329,11 @@ void ExtractFiles(HANDLE file) {
 
   FileObject extraction;
   OpenExtractionFile(extraction);
+  // However the extraction ends (a damaged package throws), the file and its restart entry go.
+  struct CloseAtEnd {
+    FileObject& file;
+    ~CloseAtEnd() { CloseExtractionFile(file); }
+  } close_at_end{extraction};
 
   DataBlockOptions options;
   options.blowfish = c.cipher.get();
@@ -417,7 +428,7 @@ void ExtractFiles(HANDLE file) {
   }
 
   // Stage 3: the extraction file goes; stale pending operations on the files just written go too.
-  extraction.Close();
+  CloseExtractionFile(extraction);
   SetProgress(91);
   SetStatusText(54);
   InstallLists& lists = RunInstallLists();

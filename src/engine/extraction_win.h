@@ -19,6 +19,8 @@ InstallLists& RunInstallLists();
 // handle closes and registered for deletion at the next restart as soon as it exists, so that it
 // never outlives a killed installer. A failure ends the run through the fatal path.
 void OpenExtractionFile(FileObject& extraction);
+// Closes it, which deletes it, and drops its entry among the operations pending until restart again.
+void CloseExtractionFile(FileObject& extraction);
 
 // Decodes the file data of the installer `file` and installs every file. A damaged package throws
 // CorruptPackage; a failure of the extraction file itself ends the run through the fatal path.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/handle_win.h"
+#include "lib/guarded_folders_win.h"
 #include "lib/wide_win.h"
 
 namespace mv {
@@ -34,37 +35,6 @@ struct LocalDescriptor {
     if (d) LocalFree(d);
   }
 };
-
-// Enables (or, with `enable` false, restores) a privilege of the process token.
-bool SetPrivilege(HANDLE token, const wchar_t* name, bool enable) {
-  TOKEN_PRIVILEGES p{};
-  p.PrivilegeCount = 1;
-  if (!LookupPrivilegeValueW(nullptr, name, &p.Privileges[0].Luid)) return false;
-  p.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
-  return AdjustTokenPrivileges(token, FALSE, &p, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
-}
-
-// Makes the process's user the owner of `name`, with the take-ownership and restore privileges
-// enabled only for the change.
-DWORD TakeOwnership(std::wstring& name) {
-  HANDLE raw = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &raw)) return GetLastError();
-  UniqueHandle token(raw);
-  std::vector<std::uint8_t> user(256);
-  DWORD size = 0;
-  if (!GetTokenInformation(token.get(), TokenUser, user.data(), static_cast<DWORD>(user.size()), &size)) {
-    user.resize(size);
-    if (!GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) return GetLastError();
-  }
-  const bool take = SetPrivilege(token.get(), SE_TAKE_OWNERSHIP_NAME, true);
-  const bool restore = SetPrivilege(token.get(), SE_RESTORE_NAME, true);
-  const DWORD error = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
-                                            reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, nullptr, nullptr,
-                                            nullptr);
-  if (take) SetPrivilege(token.get(), SE_TAKE_OWNERSHIP_NAME, false);
-  if (restore) SetPrivilege(token.get(), SE_RESTORE_NAME, false);
-  return error;
-}
 
 }  // namespace
 
@@ -96,6 +66,9 @@ std::vector<std::uint8_t> LoosenedAcl(PACL dacl, PSID world) {
 
 unsigned long LoosenFolderSecurity(const std::u16string& folder) {
   if (folder.empty()) return ERROR_BAD_PATHNAME;
+  // The folder may come from the user's own registry or command line: a system folder, or one that
+  // holds one, is never opened up, and nothing is taken over that the run may not change as it is.
+  if (GuardedFolderVerdictHere(folder) != TreeVerdict::kAllowed) return ERROR_ACCESS_DENIED;
   const DWORD attributes = GetFileAttributesW(W(folder));
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
   ClearRestrictiveAttributes(folder);
@@ -107,11 +80,6 @@ unsigned long LoosenFolderSecurity(const std::u16string& folder) {
   PACL dacl = nullptr;
   DWORD error = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                       &dacl, nullptr, &descriptor.d);
-  if (error == ERROR_ACCESS_DENIED) {
-    if (DWORD owned = TakeOwnership(name)) return owned;
-    error = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                  nullptr, &descriptor.d);
-  }
   if (error) return error;
 
   std::vector<std::uint8_t> loosened = LoosenedAcl(dacl, world.sid);
@@ -119,11 +87,6 @@ unsigned long LoosenFolderSecurity(const std::u16string& folder) {
   PACL acl = reinterpret_cast<PACL>(loosened.data());
   error = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
                                 nullptr);
-  if (error == ERROR_ACCESS_DENIED) {
-    if (DWORD owned = TakeOwnership(name)) return owned;
-    error = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  acl, nullptr);
-  }
   return error;
 }
 

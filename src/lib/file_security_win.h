@@ -26,10 +26,10 @@ inline constexpr DWORD kLoosenedRights =
 // granting `world` kLoosenedRights, inherited by files and subfolders. Empty on failure.
 std::vector<std::uint8_t> LoosenedAcl(PACL dacl, PSID world);
 
-// Opens a folder to everyone: clears its read-only, hidden and system attributes, takes ownership
-// when its permissions cannot otherwise be read or changed, removes every access-denied entry and
-// grants the Everyone group kLoosenedRights. 0 on success, else the system error (3 for a missing
-// folder, 161 for an empty name).
+// Opens a folder to everyone: clears its read-only, hidden and system attributes, removes every
+// access-denied entry and grants the Everyone group kLoosenedRights. A system folder, or one that holds
+// one (GuardedFolderVerdictHere), is refused with 5 and left as it is; ownership is never taken. 0 on
+// success, else the system error (3 for a missing folder, 161 for an empty name).
 unsigned long LoosenFolderSecurity(const std::u16string& folder);
 
 }  // namespace mv

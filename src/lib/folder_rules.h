@@ -41,6 +41,21 @@ char16_t BootDriveLetter(std::u16string_view boot_dir);
 // trailing backslash removed except from a drive root.
 std::u16string NormaliseFolder(std::u16string_view folder);
 
+// Whether two folders are the same: ASCII and Latin-1 letters compared without case, as the system
+// compares them, one trailing backslash ignored.
+bool SameFolder(std::u16string_view a, std::u16string_view b);
+// The folder in that compared form.
+std::u16string FoldedFolder(std::u16string_view folder);
+// A drive root ("C:\", "C:") or shorter.
+bool IsDriveRoot(std::u16string_view folder);
+
+// Why a folder is not one to delete, loosen or otherwise act on as a whole; kAllowed when it is.
+// `guarded` holds the system's own folders (Windows, system, Program Files, Common Files, profiles);
+// a folder that holds one of them is refused too, and so are drive roots and paths that are not a
+// plain "X:\..." form or that hold "." or ".." parts.
+enum class TreeVerdict { kAllowed, kMalformed, kDriveRoot, kGuarded };
+TreeVerdict GuardedFolderVerdict(std::u16string_view folder, const std::vector<std::u16string>& guarded);
+
 // Whether a folder holding these names counts as empty: nothing, or only the files the shell leaves
 // in folders, "thumbs.db" and "desktop.ini" (any letter case).
 bool CountsAsEmptyFolder(const std::vector<std::u16string>& names);

@@ -366,26 +366,44 @@ void FileNameSet::Add(std::u16string_view path) { keys_.insert(CaseKey(path)); }
 
 bool FileNameSet::Contains(std::u16string_view path) const { return keys_.count(CaseKey(path)) != 0; }
 
-void CleanPendingOperations(const FileNameSet& installed, bool uninstalling) {
+namespace {
+
+// Drops the pairs of the system's pending operations that concern the files `drops` names, writing
+// the list back when that changed it; nothing when there is no list.
+std::optional<PendingCleanup> DropPendingPairs(const std::function<bool(std::u16string_view)>& drops) {
   RegistryKey key = RegistryKey::Open(HKEY_LOCAL_MACHINE, kSessionManager, KEY_QUERY_VALUE | KEY_SET_VALUE);
-  if (!key) return;
+  if (!key) return std::nullopt;
   const std::optional<std::u16string> data = ReadMultiString(key, kPendingValue);
-  if (!data || data->empty()) return;
+  if (!data || data->empty()) return std::nullopt;
   const std::vector<std::u16string> strings = SplitMultiString(*data);
-  if (strings.empty()) return;
-  if (!uninstalling) LogText(u"\r\n");
-  const PendingCleanup cleanup =
-      CleanPendingList(strings, [&](std::u16string_view path) { return installed.Contains(path); });
-  if (!uninstalling) LogText(cleanup.log);
-  for (const std::u16string& source : cleanup.sources_to_delete) {
+  if (strings.empty()) return std::nullopt;
+  PendingCleanup cleanup = CleanPendingList(strings, drops);
+  if (cleanup.changed) {
+    const std::u16string joined = JoinMultiString(cleanup.kept);
+    RegSetValueExW(key.get(), kPendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(joined.data()),
+                   static_cast<DWORD>(joined.size() * sizeof(char16_t)));
+  }
+  return cleanup;
+}
+
+}  // namespace
+
+void CleanPendingOperations(const FileNameSet& installed, bool uninstalling) {
+  const std::optional<PendingCleanup> cleanup =
+      DropPendingPairs([&](std::u16string_view path) { return installed.Contains(path); });
+  if (!cleanup) return;
+  if (!uninstalling) LogText(u"\r\n" + cleanup->log);
+  for (const std::u16string& source : cleanup->sources_to_delete) {
     DeleteOptions options;
     options.missing_is_success = true;
     DeleteFileDeferred(source, options);
   }
-  if (!cleanup.changed) return;
-  const std::u16string joined = JoinMultiString(cleanup.kept);
-  RegSetValueExW(key.get(), kPendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(joined.data()),
-                 static_cast<DWORD>(joined.size() * sizeof(char16_t)));
+}
+
+void DropPendingOperationsOn(const std::u16string& path) {
+  FileNameSet own;
+  own.Add(path);
+  DropPendingPairs([&](std::u16string_view pending) { return own.Contains(pending); });
 }
 
 void RunConditionalDeletions(bool installing, std::vector<DeletionRecord>& records,

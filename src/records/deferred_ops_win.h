@@ -94,6 +94,10 @@ class FileNameSet {
 // rewritten only when something was dropped.
 void CleanPendingOperations(const FileNameSet& installed, bool uninstalling);
 
+// Drops the pending operations on `path` (a file of the run's own that is already gone), without a
+// log line: a list that still names it looks to other tools like a restart the run needs.
+void DropPendingOperationsOn(const std::u16string& path);
+
 // The package's conditional deletions for this phase (installing: flag bit 2; uninstalling: bit 3).
 // `expand` expands the variables of a path; relative paths are taken under `install_dir`. When
 // uninstalling, records that caused no failure are removed from `records`. A comparison that cannot

@@ -4,17 +4,11 @@
 
 #include <string>
 
-#include "uninstall/uninstall_rules.h"
+#include "lib/guarded_folders_win.h"
 
 namespace mv {
 
-// The verdict for this system: drive roots, malformed paths, the Windows and system folders,
-// Program Files and Common Files of both views and the user folders of the shell (profile,
-// application data, desktop, documents, favourites, Start menu, Programs, Startup, fonts; of the user
-// and of all users) are refused.
-TreeVerdict TreeDeletionVerdict(const std::u16string& folder);
-
-// Deletes `folder` with everything in it when the verdict allows it. True when it is gone.
+// Deletes `folder` with everything in it when GuardedFolderVerdictHere allows it. True when it is gone.
 bool DeleteTreeGuarded(const std::u16string& folder);
 
 // Removes an empty folder: its "thumbs.db" and "desktop.ini" go first (not through a link). A path of

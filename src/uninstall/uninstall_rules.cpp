@@ -92,27 +92,6 @@ int MainListProgress(std::size_t index, std::size_t count) {
   return 11 + static_cast<int>((81 * static_cast<std::uint64_t>(std::min(index, count))) / count);
 }
 
-namespace {
-
-std::u16string FoldedFolder(std::u16string_view folder) {
-  std::u16string out = StripTrailingBackslash(folder);
-  if (out.size() > 3 && out.back() == u'\\') out.pop_back();
-  for (char16_t& c : out) {
-    c = AsciiLower(c);
-    // Latin-1 capitals (except the multiplication sign) fold like the system folds them.
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c = static_cast<char16_t>(c + 0x20);
-  }
-  return out;
-}
-
-bool IsDriveRoot(std::u16string_view folder) {
-  const std::u16string f = StripTrailingBackslash(folder);
-  return f.size() <= 3;
-}
-
-}  // namespace
-
-bool SameFolder(std::u16string_view a, std::u16string_view b) { return FoldedFolder(a) == FoldedFolder(b); }
 
 bool IsInsideFolder(std::u16string_view path, std::u16string_view folder) {
   const std::u16string f = FoldedFolder(folder);
@@ -246,31 +225,5 @@ std::u16string SelfRemovalCommandLine(std::u16string_view interpreter, std::u16s
   return u"\"" + std::u16string(interpreter) + u"\" /d /v:off /c \"" + std::u16string(batch_path) + u"\"";
 }
 
-TreeVerdict GuardedFolderVerdict(std::u16string_view folder, const std::vector<std::u16string>& guarded) {
-  const bool drive_form = folder.size() >= 3 && ((folder[0] >= u'A' && folder[0] <= u'Z') || (folder[0] >= u'a' && folder[0] <= u'z')) &&
-                          folder[1] == u':' && folder[2] == u'\\';
-  if (!drive_form) return TreeVerdict::kMalformed;
-  if (folder.find(u'/') != std::u16string_view::npos) return TreeVerdict::kMalformed;
-  for (std::size_t i = 2; i < folder.size(); ++i) {
-    if (folder[i] == u'\\' && i + 1 < folder.size() && folder[i + 1] == u'\\') return TreeVerdict::kMalformed;
-  }
-  // A "." or ".." component could lead the deletion somewhere else than the name says.
-  std::size_t start = 3;
-  while (start <= folder.size()) {
-    std::size_t end = folder.find(u'\\', start);
-    if (end == std::u16string_view::npos) end = folder.size();
-    const std::u16string_view part = folder.substr(start, end - start);
-    if (part == u"." || part == u"..") return TreeVerdict::kMalformed;
-    start = end + 1;
-  }
-  if (IsDriveRoot(folder)) return TreeVerdict::kDriveRoot;
-  // A guarded folder is refused, and so is every folder that holds one.
-  const std::u16string mine = FoldedFolder(folder) + u"\\";
-  for (const std::u16string& g : guarded) {
-    if (g.empty()) continue;
-    if (SameFolder(folder, g) || (FoldedFolder(g) + u"\\").starts_with(mine)) return TreeVerdict::kGuarded;
-  }
-  return TreeVerdict::kAllowed;
-}
 
 }  // namespace mv

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "package/lists.h"
+#include "lib/folder_rules.h"
 #include "records/uninstall_file.h"
 
 namespace mv {
@@ -78,10 +79,6 @@ const std::vector<RemovalStep>& RemovalOrder();
 
 // The progress of a file line: 11 + trunc(81 x the fraction of the main list already walked).
 int MainListProgress(std::size_t index, std::size_t count);
-
-// Whether two folders are the same: case ignored (ASCII and Latin letters via `fold`), one trailing
-// backslash ignored.
-bool SameFolder(std::u16string_view a, std::u16string_view b);
 
 // Whether `path` lies inside `folder` (below it, not the folder itself); case and a trailing
 // backslash of the folder ignored.
@@ -155,11 +152,5 @@ std::u16string SelfRemovalBatchText(std::u16string_view uninstaller, std::u16str
 // The command line that starts it: the interpreter's full path quoted, then "/d" (no AutoRun commands
 // from the registry), "/v:off" (no "!" expansion) and "/c" with the batch path quoted.
 std::u16string SelfRemovalCommandLine(std::u16string_view interpreter, std::u16string_view batch_path);
-
-// Why a whole-tree deletion refuses a folder; kAllowed when it may go ahead. `guarded` holds the
-// system's folders that are never deleted (Windows, system, Program Files, Common Files, profiles);
-// a folder that holds one of them is refused too.
-enum class TreeVerdict { kAllowed, kMalformed, kDriveRoot, kGuarded };
-TreeVerdict GuardedFolderVerdict(std::u16string_view folder, const std::vector<std::u16string>& guarded);
 
 }  // namespace mv

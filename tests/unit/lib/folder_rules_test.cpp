@@ -72,4 +72,35 @@ TEST(FolderRules, FoldersWithOnlyShellFilesCountAsEmpty) {
   EXPECT_FALSE(CountsAsEmptyFolder({u"\\"}));  // a sub-folder or link
 }
 
+TEST(FolderRules, GuardedFolderVerdicts) {
+  const std::vector<std::u16string> guarded = {u"C:\\Windows", u"C:\\Windows\\system32", u"C:\\Program Files",
+                                               u"C:\\Program Files (x86)", u"C:\\Program Files\\Common Files",
+                                               u"C:\\users\\me", u"C:\\users\\me\\Documents"};
+  struct Case {
+    const char16_t* folder;
+    TreeVerdict verdict;
+  } cases[] = {
+      {u"C:\\Program Files\\Acme", TreeVerdict::kAllowed},
+      {u"C:\\Program Files", TreeVerdict::kGuarded},
+      {u"c:\\program files\\", TreeVerdict::kGuarded},
+      {u"C:\\Program Files (x86)", TreeVerdict::kGuarded},
+      {u"C:\\Program Files\\Common Files", TreeVerdict::kGuarded},
+      {u"C:\\Windows\\System32", TreeVerdict::kGuarded},
+      {u"C:\\users", TreeVerdict::kGuarded},  // holds a profile
+      {u"C:\\Users\\Me\\Documents", TreeVerdict::kGuarded},
+      {u"C:\\Users\\Me\\Documents\\Acme", TreeVerdict::kAllowed},
+      {u"C:\\", TreeVerdict::kDriveRoot},
+      {u"D:\\", TreeVerdict::kDriveRoot},
+      {u"C:", TreeVerdict::kMalformed},
+      {u"Acme", TreeVerdict::kMalformed},
+      {u"\\\\server\\share\\x", TreeVerdict::kMalformed},
+      {u"C:\\Program Files\\Acme\\..", TreeVerdict::kMalformed},
+      {u"C:\\P\\.\\x", TreeVerdict::kMalformed},
+      {u"C:\\P\\\\x", TreeVerdict::kMalformed},
+      {u"C:/P", TreeVerdict::kMalformed},
+      {u"", TreeVerdict::kMalformed},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GuardedFolderVerdict(c.folder, guarded), c.verdict) << Utf16ToUtf8(c.folder);
+}
+
 }  // namespace mv

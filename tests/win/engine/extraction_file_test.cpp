@@ -5,14 +5,31 @@
 
 #include <string>
 
+#include "base/path.h"
 #include "engine/extraction_win.h"
 #include "lib/file_object_win.h"
+#include "lib/registry_key_win.h"
 
 namespace mv {
 namespace {
 
+// The system's list of operations pending until restart, as one text ("" when there is none).
+std::u16string PendingOperations() {
+  const RegistryKey key = RegistryKey::Open(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                                            KEY_QUERY_VALUE);
+  DWORD size = 0;
+  std::u16string text;
+  if (key && RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+    text.resize(size / 2);
+    RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()),
+                     &size);
+  }
+  return text;
+}
+
 // The extraction file is shared with nobody: another process cannot open it for writing, nor at all,
-// while the run holds it, and it is gone once the run lets it go.
+// while the run holds it. Closed, it is gone, and so is its entry among the operations pending until
+// restart.
 TEST(ExtractionFile, NobodyElseCanOpenIt) {
   std::u16string path;
   {
@@ -27,8 +44,11 @@ TEST(ExtractionFile, NobodyElseCanOpenIt) {
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << access;
       if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
     }
+    EXPECT_NE(PendingOperations().find(FileNameOf(path)), std::u16string::npos) << "registered while it exists";
+    CloseExtractionFile(extraction);
   }
   EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(PendingOperations().find(FileNameOf(path)), std::u16string::npos);
 }
 
 }  // namespace

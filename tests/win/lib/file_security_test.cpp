@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage.h"
+#include "lib/special_folders_win.h"
 #include "lib/wide_win.h"
 
 namespace mv {
@@ -129,6 +131,19 @@ TEST(FolderSecurity, FolderOpenedUnderWine) {
   EXPECT_EQ(rights & (WRITE_DAC | WRITE_OWNER), 0u) << std::hex << rights;
   SetFileAttributesW(W(folder), FILE_ATTRIBUTE_NORMAL);
   RemoveDirectoryW(W(folder));
+}
+
+// The folder to loosen may come from the user's own registry or command line: a system folder, a
+// drive root or a folder that holds a profile is refused and keeps its access list.
+TEST(FolderSecurity, SystemFoldersAreNeverOpened) {
+  Sid world(SECURITY_WORLD_SID_AUTHORITY, 1, SECURITY_WORLD_RID);
+  for (const std::u16string& folder : {WindowsFolder(), WindowsSystemFolder(), ProgramFilesFolder(false),
+                                       ProgramFilesFolder(true), GetSpecialFolder(SpecialFolder::kProfile),
+                                       std::u16string(u"C:\\users"), std::u16string(u"C:\\")}) {
+    const DWORD before = WorldRights(folder, world.sid);
+    EXPECT_EQ(LoosenFolderSecurity(folder), static_cast<unsigned long>(ERROR_ACCESS_DENIED)) << ToNarrowPath(folder);
+    EXPECT_EQ(WorldRights(folder, world.sid), before) << ToNarrowPath(folder);
+  }
 }
 
 TEST(FolderSecurity, MissingFolderAndEmptyName) {
