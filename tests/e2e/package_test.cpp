@@ -1,6 +1,14 @@
 // Installers built by mvpack, run for real: sound ones start and end through the orderly exit;
-// damaged ones end with exit code 2 and the same corrupt-installer code that mvpack verify reports.
+// damaged ones end with exit code 2 and the same corrupt-installer code that mvpack verify reports;
+// a whole folder built with the mvpack command installs with its files' times.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "scenario.h"
 #include "package/header.h"
@@ -177,6 +185,72 @@ TEST(Package, DllsBesideTheInstallerAreNeverLoaded) {
   EXPECT_EQ(r.code, 2u) << "an unsigned installer fails the signature check";
   for (const char* n : names)
     EXPECT_FALSE(fs::exists(dir / (std::string(n) + ".dll.loaded"))) << n << ".dll was loaded from beside the installer";
+}
+
+// An author's whole folder: 3,000 files in nested folders with names beyond ASCII, built by the mvpack
+// command from a project that names them with one pattern, installed with every byte and every
+// source file's time, and given back by extract with the same times.
+TEST(Package, AFolderBuiltFromAPatternInstallsEveryFileWithItsTime) {
+  const fs::path dir = ScratchDir("package-folder");
+  const fs::path dist = dir / "dist";
+  constexpr int kFiles = 3000;
+  const std::time_t first = 1577836800;  // 2020-01-01 00:00:00 UTC
+  std::vector<std::string> paths;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string path = "\xC3\x96rdner " + std::to_string(i % 10) + "/s\xC3\xBC" "b " + std::to_string(i % 7) +
+                             "/f\xC3\xAF" "le-" + std::to_string(i) + ".txt";
+    fs::create_directories((dist / path).parent_path());
+    const std::string text = "file " + std::to_string(i) + "\n";
+    WriteAll(dist / path, mv::Bytes(text.begin(), text.end()));
+    const timespec times[2] = {{first + i * 61, 0}, {first + i * 61, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dist / path).c_str(), times, 0), 0) << path;
+    paths.push_back(path);
+  }
+  const fs::path installed = dir / "installed";
+  std::string install_dir;
+  for (char16_t c : WindowsPath(installed)) install_dir += c == u'\\' ? std::string("\\\\") : std::string(1, static_cast<char>(c));
+  WriteAll(dir / "project.json", [&] {
+    const std::string json = R"({
+  "package": { "preset": 1 },
+  "settings": {
+    "productFlags": { "compressFileData": true },
+    "displayName": "E2E Folder",
+    "defaultInstallDir": ")" + install_dir + R"(",
+    "uninstallKeyName": "MvE2E package-folder"
+  },
+  "files": [ { "source": "dist/**" } ]
+})";
+    return mv::Bytes(json.begin(), json.end());
+  }());
+  const std::string mvpack = (SourceDir() / "build" / "native" / "tools" / "mvpack" / "mvpack").string();
+  Process build({mvpack, "build", (dir / "project.json").string(), "--runtime", RuntimeExe().string(), "-o",
+                 (dir / "setup.exe").string()},
+                true);
+  ASSERT_EQ(build.Wait(300), 0) << build.output();
+
+  const ExitCode r = RunWindows(dir / "setup.exe", "/silent", 300, dir);
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.code, 0u);
+  Process extract({mvpack, "extract", (dir / "setup.exe").string(), "-o", (dir / "out").string()}, true);
+  ASSERT_EQ(extract.Wait(300), 0) << extract.output();
+
+  const auto time_of = [](const fs::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mtime : std::time_t{-1};
+  };
+  int wrong = 0;
+  for (int i = 0; i < kFiles && wrong < 5; ++i) {
+    const std::string& path = paths[static_cast<std::size_t>(i)];
+    const std::time_t when = first + i * 61;
+    for (const fs::path& copy : {installed / path, dir / "out" / "install" / path}) {
+      const bool same = ReadAll(copy) == ReadAll(dist / path) && time_of(copy) == when;
+      EXPECT_TRUE(same) << copy << ": " << time_of(copy) << " instead of " << when;
+      wrong += same ? 0 : 1;
+    }
+  }
+  std::size_t count = 0;
+  for (const auto& e : fs::recursive_directory_iterator(installed)) count += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(count, static_cast<std::size_t>(kFiles)) << "nothing more, nothing less";
 }
 
 }  // namespace
