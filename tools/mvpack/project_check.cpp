@@ -79,6 +79,7 @@ void CheckDate(const std::array<std::int32_t, 6>& d, const std::string& place, P
 
 void CheckFile(const ProjectFile& f, const std::string& where, Problems& problems) {
   const mv::FileRecord& r = f.record;
+  const std::size_t before = problems.list().size();
   const std::string name = RecordNameUtf8(r.name);
   if (name.empty()) {
     problems.Add(where + "name", "a file needs a name");
@@ -90,6 +91,12 @@ void CheckFile(const ProjectFile& f, const std::string& where, Problems& problem
   const std::string destination = mv::Utf16ToUtf8(r.destination);
   if (std::string problem = RelativePathProblem(destination); !problem.empty())
     problems.Add(where + "destination", problem);
+  // Whatever the rules above let through, the place extract gives the file decides: a record it
+  // would refuse is never built (a new name ending in "/", say, names no file).
+  if (problems.list().size() == before) {
+    const std::string refusal = ExtractTargetOf(r).refusal;
+    if (!refusal.empty()) problems.Add(where + (destination.empty() ? "name" : "destination"), refusal);
+  }
 
   mv::FileRecord sized = r;
   sized.data_size = 0;

@@ -95,6 +95,8 @@ TEST(MvpackProjectCheck, EachBadValueIsRefusedWithItsPlaceAndRule) {
       {OneFile(R"("destination": "..\\..\\Windows\\")"), {{"files[0].destination", "leaves the folder"}}},
       {OneFile(R"("destination": "C:\\Windows\\")"), {{"files[0].destination", "drive letter"}}},
       {OneFile(R"("destination": "a|b.txt")"), {{"files[0].destination", "the character |"}}},
+      // A new name ending in "/" names no file (found by fuzz_project).
+      {OneFile(R"("destination": "ewn .tx/")"), {{"files[0].destination", "no file name in \"ewn .tx/\""}}},
       // Dates that exist.
       {OneFile(R"("date": [2020, 13, 40, 25, 61, 61])"),
        {{"files[0].date", "2020-13-40 is not a day"}, {"files[0].date", "time 25:61:61 is outside"}}},
