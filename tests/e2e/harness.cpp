@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -37,7 +38,7 @@ bool ThirtyTwoBitCodeEmulated() {
   return emulated;
 }
 
-Process::Process(const std::vector<std::string>& argv, bool capture_output) {
+Process::Process(const std::vector<std::string>& argv, bool capture_output, const fs::path& errors_file) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -52,6 +53,9 @@ Process::Process(const std::vector<std::string>& argv, bool capture_output) {
     posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
   }
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (!errors_file.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
@@ -180,9 +184,21 @@ ExitCode RunWindows(const fs::path& exe, const std::string& arguments, int timeo
 ToolResult RunTool(const fs::path& exe, const std::vector<std::string>& args, int timeout_seconds) {
   std::vector<std::string> argv = {(SourceDir() / "scripts" / "wine-exec").string(), exe.string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  Process p(argv, true);
-  auto status = p.Wait(timeout_seconds);
-  return {status ? *status : -1, p.output()};
+  fs::path errors_file = NewCodeFile();
+  std::string errors;
+  std::optional<int> status;
+  std::string output;
+  {
+    Process p(argv, true, errors_file);
+    status = p.Wait(timeout_seconds);
+    output = p.output();
+  }
+  {
+    std::ifstream in(errors_file, std::ios::binary);
+    errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  fs::remove(errors_file);
+  return {status ? *status : -1, std::move(output), std::move(errors)};
 }
 
 }  // namespace mve2e

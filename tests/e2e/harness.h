@@ -35,7 +35,8 @@ struct ExitCode {
 // group if it is still running.
 class Process {
  public:
-  Process(const std::vector<std::string>& argv, bool capture_output);
+  // With `errors_file`, the standard error goes to that file instead of the harness's own.
+  Process(const std::vector<std::string>& argv, bool capture_output, const fs::path& errors_file = {});
   Process(Process&&) noexcept;
   Process& operator=(Process&&) = delete;
   ~Process();
@@ -83,6 +84,7 @@ ExitCode RunWindows(const fs::path& exe, const std::string& arguments, int timeo
 struct ToolResult {
   int status = -1;  // -1 on time-out
   std::string output;
+  std::string errors;  // what the tool (or Wine, starting it) wrote to standard error
 };
 ToolResult RunTool(const fs::path& exe, const std::vector<std::string>& args, int timeout_seconds = 30);
 

@@ -34,13 +34,13 @@ TEST(Harness, ReportsExactThirtyTwoBitExitCodes) {
 TEST(Harness, UiHelperReadsAndClicksASystemMessageBox) {
   WindowsRun box(HelperExe("msgbox"), "\"MV harness\" \"Press a button\"", 60);
   ToolResult list = RunTool(HelperExe("mvui"), {"list", "--title", "MV harness", "--timeout", "20000"});
-  ASSERT_EQ(list.status, 0) << list.output;
+  ASSERT_EQ(list.status, 0) << list.output << list.errors;
   EXPECT_NE(list.output.find("1\tButton\tOK"), std::string::npos) << list.output;
   EXPECT_NE(list.output.find("2\tButton\tCancel"), std::string::npos) << list.output;
   EXPECT_NE(list.output.find("Press a button"), std::string::npos) << list.output;
 
   ToolResult click = RunTool(HelperExe("mvui"), {"click", "--title", "MV harness", "--id", "2"});
-  ASSERT_EQ(click.status, 0) << click.output;
+  ASSERT_EQ(click.status, 0) << click.output << click.errors;
   ExitCode r = box.Wait();
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.code, 2u) << "the message box should report Cancel (IDCANCEL)";
