@@ -138,6 +138,14 @@ SharedCountStep CountDownShared(std::int64_t count) {
   return {next, next >= 1};
 }
 
+std::optional<std::uint32_t> SaneSharedCount(std::uint32_t type, const std::uint8_t* data, std::size_t size) {
+  if (type != kRegistryDwordType || size != 4 || data == nullptr) return std::nullopt;
+  const std::uint32_t count = static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+                              static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+  if (count >= 0x80000000u) return std::nullopt;
+  return count;
+}
+
 std::vector<SharedEntry> ParseSharedFiles(std::string_view text) {
   std::vector<SharedEntry> out;
   std::size_t pos = 0;
@@ -154,6 +162,19 @@ std::vector<SharedEntry> ParseSharedFiles(std::string_view text) {
     if (!path.empty() && static_cast<unsigned char>(path.back()) == 0xA9) e.type_library = true, path.pop_back();
     e.path = std::move(path);
     if (!e.path.empty()) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::string SharedFilesText(const std::vector<SharedEntry>& entries) {
+  std::string out;
+  for (const SharedEntry& e : entries) {
+    if (!out.empty()) out += ';';
+    out += '"' + e.path;
+    if (e.type_library) out += '\xA9';
+    if (e.count_only) out += ' ';
+    if (e.com_server) out += '^';
+    out += '"';
   }
   return out;
 }

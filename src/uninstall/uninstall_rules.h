@@ -3,6 +3,7 @@
 // records it undoes and which folders a whole-tree deletion must never touch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -102,6 +103,13 @@ struct SharedCountStep {
 };
 SharedCountStep CountDownShared(std::int64_t count);
 
+// The count a SharedDLLs value holds, read from its stored type and bytes: a REG_DWORD (type 4) of
+// exactly four bytes below 0x80000000. Anything else (a string "2", a QWORD, a count with the top bit
+// set, as a signed reader would see a negative number) is not a count the uninstaller can be sure
+// of: nothing, and the caller keeps both the file and the value.
+inline constexpr std::uint32_t kRegistryDwordType = 4;
+std::optional<std::uint32_t> SaneSharedCount(std::uint32_t type, const std::uint8_t* data, std::size_t size);
+
 // One entry of "SharedFiles": the path and the markers read from its end.
 struct SharedEntry {
   std::string path;  // NarrowPath
@@ -112,6 +120,9 @@ struct SharedEntry {
 };
 // The quoted entries separated by ";".
 std::vector<SharedEntry> ParseSharedFiles(std::string_view text);
+// The "SharedFiles" text of `entries`, as ParseSharedFiles reads it back: the entries the uninstaller
+// left alone stay recorded for the next run.
+std::string SharedFilesText(const std::vector<SharedEntry>& entries);
 
 // What a "[Registry2]" record asks the uninstaller to undo.
 struct RegistryUndo {

@@ -437,14 +437,26 @@ void RemoveSharedFiles(Product& p) {
   }
   const HKEY counts = owned.get();
   const std::vector<SharedEntry> entries = ParseSharedFiles(ToNarrowPath(p.shared_files));
+  std::vector<SharedEntry> kept;
   std::uint32_t mode = p.uninstall_shared;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const SharedEntry& e = entries[i];
     const std::u16string path = WidenNarrowPath(e.path);
-    DWORD type = 0, count = 0, size = sizeof(count);
-    if (RegQueryValueExW(counts, W(path), nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) != ERROR_SUCCESS)
+    DWORD type = 0;
+    std::uint8_t data[8] = {};
+    DWORD size = sizeof(data);
+    const LSTATUS read = RegQueryValueExW(counts, W(path), nullptr, &type, data, &size);
+    if (read == ERROR_FILE_NOT_FOUND) continue;
+    const std::optional<std::uint32_t> count =
+        read == ERROR_SUCCESS ? SaneSharedCount(type, data, size) : std::nullopt;
+    if (!count) {
+      // Someone else's count that is not a number we can trust: the file may still be in use, so
+      // neither it nor its count is touched, and the entry stays recorded for the next run.
+      AddFailure(u"Shared file %s kept: its reference count under SharedDLLs is not a valid number.\r\n", {path});
+      kept.push_back(e);
       continue;
-    const SharedCountStep step = CountDownShared(type == REG_DWORD ? static_cast<std::int32_t>(count) : 0);
+    }
+    const SharedCountStep step = CountDownShared(*count);
     if (step.new_count) {
       const DWORD next = *step.new_count;
       RegSetValueExW(counts, W(path), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), sizeof(next));
@@ -460,7 +472,13 @@ void RemoveSharedFiles(Product& p) {
     SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(W(path));
   }
-  DeleteProductValue(p, L"SharedFiles");
+  if (kept.empty()) {
+    DeleteProductValue(p, L"SharedFiles");
+    return;
+  }
+  const std::u16string rest = WidenNarrowPath(SharedFilesText(kept));
+  RegSetValueExW(p.key.get(), L"SharedFiles", 0, REG_SZ, reinterpret_cast<const BYTE*>(rest.c_str()),
+                 static_cast<DWORD>((rest.size() + 1) * sizeof(char16_t)));
 }
 
 // What /r: names, in the program's own folder: a whole command line (a newer installer hands itself

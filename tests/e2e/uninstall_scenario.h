@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,5 +40,16 @@ ExitCode RunUninstallString(const std::string& key, const fs::path& installed, c
 
 // The small product with its uninstaller ("uninstall.exe") and automatic uninstallation.
 mvpack::Project UninstallableProject(const fs::path& dir);
+
+// An installed product: its scratch folder, its installation folder and its Uninstall key.
+struct Installed {
+  fs::path dir, folder;
+  std::string key;
+};
+
+// Builds the uninstallable product in a scratch folder named `name`, changed by `adjust` (which is
+// given that folder), and installs
+// it silently; a failed installation is a test failure.
+Installed Install(const std::string& name, const std::function<void(mvpack::Project&, const fs::path& dir)>& adjust = {});
 
 }  // namespace mve2e

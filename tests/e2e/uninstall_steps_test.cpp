@@ -21,27 +21,6 @@ const std::string kClasses = "HKCR\\";
 const std::string kSharedDlls = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 const std::string kFontList = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 
-// An installed product: its folder and its Uninstall key.
-struct Installed {
-  fs::path dir, folder;
-  std::string key;
-};
-
-Installed Install(const std::string& name, const std::function<void(mvpack::Project&)>& adjust = {}) {
-  Installed i;
-  i.dir = ScratchDir(name);
-  mvpack::Project p = UninstallableProject(i.dir);
-  if (adjust) adjust(p);
-  i.folder = i.dir / "installed";
-  i.key = kUninstallRoot + Narrow(p.settings.UninstallKeyName);
-  const Built built = Build(p, i.dir / "setup.exe");
-  const ExitCode r = RunWindows(built.path, "/silent", 120, i.dir);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.code, 0u);
-  EXPECT_TRUE(fs::exists(i.folder / "Uninstall.dat"));
-  return i;
-}
-
 // Adds a section to the installation's Uninstall.dat, as the installation writes it.
 void AppendSection(const Installed& i, const std::string& header, const std::vector<std::string>& lines) {
   std::string record = Text(i.folder / "Uninstall.dat");
@@ -103,7 +82,7 @@ TEST(UninstallSteps, AssociationsFontsAndTheProductKeyOfEveryUser) {
   const std::string restored = kClasses + ".mve2e-restored", removed = kClasses + ".mve2e-removed";
   for (const std::string& k : {restored, removed, kClasses + id}) Reg({"delete", k, "/f", kView32});
   Reg({"delete", "HKCU\\Software\\MvE2ESteps", "/f"});
-  const Installed i = Install("uninstall-registry", [](mvpack::Project& p) {
+  const Installed i = Install("uninstall-registry", [](mvpack::Project& p, const fs::path&) {
     p.settings.ProductRegistry = u"MvE2ESteps\\Product";
     p.settings.UninstallFonts = 2;  // remove without asking
   });
@@ -159,7 +138,7 @@ TEST(UninstallSteps, AssociationsFontsAndTheProductKeyOfEveryUser) {
 // Shared files counted down: a count of 2 goes to 1 and the file stays; a count of 1 goes to 0 and
 // the file goes; a COM server is unregistered first; a count-only entry is never removed.
 TEST(UninstallSteps, SharedFilesAreCountedDownAndTheLastUserRemovesThem) {
-  const Installed i = Install("uninstall-shared", [](mvpack::Project& p) { p.settings.UninstallShared = 2; });
+  const Installed i = Install("uninstall-shared", [](mvpack::Project& p, const fs::path&) { p.settings.UninstallShared = 2; });
   const fs::path shared = i.folder / "shared";
   fs::create_directories(shared);
   const fs::path still_used = shared / "still-used.dll", last = shared / "last.dll", server = shared / "server.dll",
@@ -193,6 +172,42 @@ TEST(UninstallSteps, SharedFilesAreCountedDownAndTheLastUserRemovesThem) {
 
   for (const auto& entry : counts) Reg({"delete", kSharedDlls, "/v", WindowsPathUtf8(entry.first), "/f", kView32});
   Reg({"delete", marker_key, "/f"});
+}
+
+// Counts the uninstaller cannot be sure of (a string "2", a DWORD with its top bit set) are left
+// alone with their files, reported, and stay recorded for the next run; a sane count beside them is
+// counted down as usual.
+TEST(UninstallSteps, SharedCountsThatAreNotNumbersKeepTheirFiles) {
+  const Installed i = Install("uninstall-shared-odd", [](mvpack::Project& p, const fs::path&) {
+    p.settings.UninstallShared = 2;
+  });
+  ASSERT_FALSE(HasFailure());
+  const fs::path shared = i.folder / "shared";
+  fs::create_directories(shared);
+  const fs::path text = shared / "text-count.dll", high = shared / "high-count.dll", last = shared / "last.dll";
+  for (const fs::path& f : {text, high, last}) WriteAll(f, mv::Bytes(16, 'd'));
+  ASSERT_TRUE(Reg({"add", kSharedDlls, "/v", WindowsPathUtf8(text), "/t", "REG_SZ", "/d", "2", "/f", kView32}));
+  ASSERT_TRUE(Reg({"add", kSharedDlls, "/v", WindowsPathUtf8(high), "/t", "REG_DWORD", "/d", "0x80000001", "/f", kView32}));
+  ASSERT_TRUE(Reg({"add", kSharedDlls, "/v", WindowsPathUtf8(last), "/t", "REG_DWORD", "/d", "1", "/f", kView32}));
+  const std::string entries =
+      "\"" + WindowsPathUtf8(text) + "\";\"" + WindowsPathUtf8(last) + "\";\"" + WindowsPathUtf8(high) + "^\"";
+  ASSERT_TRUE(Reg({"add", i.key, "/v", "SharedFiles", "/d", entries, "/f", kView32}));
+
+  const ExitCode r = RunUninstallString(i.key, i.folder);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 3u) << "the kept files are reported";
+  EXPECT_TRUE(fs::exists(text));
+  EXPECT_TRUE(fs::exists(high));
+  EXPECT_EQ(QueryValue(kSharedDlls, WindowsPathUtf8(text), kView32), (RegValue{"REG_SZ", "2"}));
+  EXPECT_EQ(QueryValue(kSharedDlls, WindowsPathUtf8(high), kView32), (RegValue{"REG_DWORD", "0x80000001"}));
+  EXPECT_FALSE(fs::exists(last));
+  EXPECT_EQ(QueryValue(kSharedDlls, WindowsPathUtf8(last), kView32), (RegValue{"REG_DWORD", "0x0"}));
+  EXPECT_EQ(QueryValue(i.key, "SharedFiles", kView32),
+            (RegValue{"REG_SZ", "\"" + WindowsPathUtf8(text) + "\";\"" + WindowsPathUtf8(high) + "^\""}))
+      << "only the kept entries stay recorded";
+
+  for (const fs::path& f : {text, high, last}) Reg({"delete", kSharedDlls, "/v", WindowsPathUtf8(f), "/f", kView32});
+  Reg({"delete", i.key, "/f", kView32});
 }
 
 // Wine has no Windows Installer package to remove and no driver package: a package that cannot be

@@ -91,22 +91,17 @@ TEST(Uninstall, InstallThenUninstallRemovesEverythingRecordedAndThenItself) {
 // and an extra uninstall value named by a full registry path (written in the 32-bit view) are both
 // recorded, and the uninstallation takes both away again, with the key the extra value made.
 TEST(Uninstall, TheFolderValueAndAFullPathExtraValueGoWithTheProduct) {
-  const fs::path dir = ScratchDir("uninstall-values");
-  mvpack::Project p = UninstallableProject(dir);
-  const fs::path installed = dir / "installed";
-  const std::string key = kUninstallRoot + Narrow(p.settings.UninstallKeyName);
   const std::string root = "HKLM\\Software\\MvE2EUninstallValues";
   const std::string folder_key = root + "\\Folder", extra_key = root + "\\Extra";
   for (const std::string& view : {kView32, kView64}) Reg({"delete", root, "/f", view});
   ASSERT_TRUE(Reg({"add", root, "/f", kView32}));
-  p.settings.InstallPathRegistry = u"\\" + mv::Utf8ToUtf16(folder_key) + u"\\InstallDir";
-  p.product_flags2 |= mv::kFlags2InstallPathRegistry;
-  p.lists.UninstallRegistryList = {{u"\\" + mv::Utf8ToUtf16(extra_key) + u"\\Build", 1, u"42"}};
-  const Built built = Build(p, dir / "setup.exe");
-
-  ExitCode r = RunWindows(built.path, "/silent", 120, dir);
-  ASSERT_FALSE(r.timed_out);
-  ASSERT_EQ(r.code, 0u);
+  const Installed i = Install("uninstall-values", [&](mvpack::Project& p, const fs::path&) {
+    p.settings.InstallPathRegistry = u"\\" + mv::Utf8ToUtf16(folder_key) + u"\\InstallDir";
+    p.product_flags2 |= mv::kFlags2InstallPathRegistry;
+    p.lists.UninstallRegistryList = {{u"\\" + mv::Utf8ToUtf16(extra_key) + u"\\Build", 1, u"42"}};
+  });
+  ASSERT_FALSE(HasFailure());
+  const fs::path& installed = i.folder;
   EXPECT_EQ(QueryValue(folder_key, "InstallDir", kView64), (RegValue{"REG_SZ", WindowsPathUtf8(installed)}));
   EXPECT_EQ(QueryValue(extra_key, "Build", kView32), (RegValue{"REG_SZ", "42"}));
   const std::string data = Text(installed / "Uninstall.dat");
@@ -115,7 +110,7 @@ TEST(Uninstall, TheFolderValueAndAFullPathExtraValueGoWithTheProduct) {
   ASSERT_NE(records, std::string::npos) << data;
   EXPECT_NE(data.find("\\" + extra_key + ",Build,0,,2\r\n", records), std::string::npos) << data;
 
-  r = RunUninstallString(key, installed);
+  const ExitCode r = RunUninstallString(i.key, installed);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.code, 0u);
   for (const std::string& view : {kView32, kView64}) {
@@ -132,41 +127,33 @@ TEST(Uninstall, TheFolderValueAndAFullPathExtraValueGoWithTheProduct) {
 // each path as it is, so "%Off & more%" names no variable and the uninstaller's own deletion does not
 // loop forever on a path the interpreter changed.
 TEST(Uninstall, AFolderNamedWithPercentAndAmpersandGoesCompletely) {
-  const fs::path dir = ScratchDir("uninstall-percent");
-  mvpack::Project p = UninstallableProject(dir);
-  const fs::path installed = dir / "50%Off & more%";
-  p.settings.DefaultInstallDir = WindowsPath(installed);
-  const std::string key = kUninstallRoot + Narrow(p.settings.UninstallKeyName);
-  const Built built = Build(p, dir / "setup.exe");
-  ExitCode r = RunWindows(built.path, "/silent", 120, dir);
-  ASSERT_FALSE(r.timed_out);
-  ASSERT_EQ(r.code, 0u);
-  ASSERT_TRUE(fs::exists(installed / "uninstall.exe"));
-  r = RunUninstallString(key, installed);
+  const Installed i = Install("uninstall-percent", [](mvpack::Project& p, const fs::path& dir) {
+    p.settings.DefaultInstallDir = WindowsPath(dir / "50%Off & more%");
+  });
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(i.folder.filename(), "50%Off & more%");
+  ASSERT_TRUE(fs::exists(i.folder / "uninstall.exe"));
+  const ExitCode r = RunUninstallString(i.key, i.folder);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.code, 0u);
-  EXPECT_TRUE(WaitUntilGone(installed / "uninstall.exe", 30));
-  EXPECT_TRUE(WaitUntilGone(installed, 30));
+  EXPECT_TRUE(WaitUntilGone(i.folder / "uninstall.exe", 30));
+  EXPECT_TRUE(WaitUntilGone(i.folder, 30));
 }
 
 // After a forced uninstallation the uninstaller hands over to the new installer: /r: carries a whole
 // command line, its double quotes as backquotes, and it is started with its arguments.
 TEST(Uninstall, StartsTheWholeCommandLineOfItsRSwitch) {
-  const fs::path dir = ScratchDir("uninstall-handover");
-  mvpack::Project p = UninstallableProject(dir);
-  const fs::path installed = dir / "installed";
-  const std::string key = kUninstallRoot + Narrow(p.settings.UninstallKeyName);
-  const Built built = Build(p, dir / "setup.exe");
-  ASSERT_EQ(RunWindows(built.path, "/silent", 120, dir).code, 0u);
-  const std::optional<RegisteredCommand> command = UninstallStringOf(key);
+  const Installed i = Install("uninstall-handover");
+  ASSERT_FALSE(HasFailure());
+  const std::optional<RegisteredCommand> command = UninstallStringOf(i.key);
   ASSERT_TRUE(command);
-  const fs::path marker = dir / "handed-over.txt";
+  const fs::path marker = i.dir / "handed-over.txt";
   const std::string next = "`C:\\windows\\system32\\cmd.exe` /c echo ran>`" + WindowsPathUtf8(marker) + "`";
-  const ExitCode r = RunWindows(command->exe, command->arguments + " /a /r:\"" + next + "\"", 120, dir);
+  const ExitCode r = RunWindows(command->exe, command->arguments + " /a /r:\"" + next + "\"", 120, i.dir);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.code, 0u);
   bool ran = false;
-  for (int i = 0; i < 120 && !ran; ++i) {
+  for (int n = 0; n < 120 && !ran; ++n) {
     ran = Text(marker).starts_with("ran");
     if (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }

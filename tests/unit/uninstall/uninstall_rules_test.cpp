@@ -143,6 +143,28 @@ TEST(UninstallSharedFiles, CountsAndEntries) {
       {"C:\\S\\d.dll", true, true, true},
   };
   EXPECT_EQ(ParseSharedFiles(text), entries);
+  EXPECT_EQ(ParseSharedFiles(SharedFilesText(entries)), entries) << "what is kept reads back as it was";
+  EXPECT_EQ(SharedFilesText({}), "");
+}
+
+TEST(UninstallSharedFiles, OnlyASaneDwordIsACount) {
+  struct Case {
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+    std::optional<std::uint32_t> count;
+  } cases[] = {
+      {4, {2, 0, 0, 0}, 2u},
+      {4, {0, 0, 0, 0}, 0u},
+      {4, {0xFF, 0xFF, 0xFF, 0x7F}, 0x7FFFFFFFu},
+      {4, {0, 0, 0, 0x80}, std::nullopt},           // top bit set: a signed reader's negative count
+      {4, {0xFF, 0xFF, 0xFF, 0xFF}, std::nullopt},
+      {1, {'2', 0, 0, 0}, std::nullopt},            // REG_SZ "2"
+      {11, {2, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},  // a QWORD
+      {4, {2, 0}, std::nullopt},                     // a DWORD that is too short
+      {4, {}, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SaneSharedCount(c.type, c.data.data(), c.data.size()), c.count) << c.type << "/" << c.data.size();
 }
 
 TEST(UninstallRegistryRecords, Interpretation) {
