@@ -201,21 +201,16 @@ void InstallRecord(const WalkedFileRecord& walked, HANDLE extraction, std::uint3
 
   bool registered = false;
   // A large new file is written while its bytes are still being decoded, each block once it is in
-  // place; should the decoding fail meanwhile, the part written goes again. Every other file waits
-  // for all its bytes first, so that an existing file is never left half replaced.
+  // place; should the decoding fail meanwhile, its unfinished copy beside the target goes. Every other
+  // file waits for all its bytes first.
   WriteSource source = WriteSource::FileRange(extraction, walked.data_offset, static_cast<std::int64_t>(r.data_size));
   const bool streamed =
       r.data_size >= kStreamedFileSize && !(looked ? check.existing.exists : ExistingAt(dest.path).exists);
   if (streamed) source.await_bytes = await_bytes;
   else await_bytes(walked.data_offset + r.data_size);
-  bool written = false;
-  try {
-    written = WriteFileWithReplacement(dest.path, source, RecordDate(r), r.attributes, decision.replacement_allowed,
-                                       &registered);
-  } catch (...) {
-    if (streamed) DeleteFileW(W(dest.path));
-    throw;
-  }
+  // However the write ends, the file is whole under its name or not there.
+  const bool written = WriteFileWithReplacement(dest.path, source, RecordDate(r), r.attributes,
+                                                decision.replacement_allowed, &registered);
   if (written && (flags & kFlagLogEachFile)) LogText(progress_line + u"\r\n");
   if (written || registered) lists.bytes_written += r.data_size;
   if (!written && !(kind == 12 && registered)) return;
@@ -239,6 +234,13 @@ void InstallRecord(const WalkedFileRecord& walked, HANDLE extraction, std::uint3
 
 // Thrown into the decoding threads when the walk beside them has failed: no more bytes are placed.
 struct DecodingStopped {};
+
+// A decoded chunk that could not be written to the extraction file. Thrown on the thread that decodes
+// it and carried to the main thread, which stops the walk at the file it is writing (that file's
+// partial copy goes) and only then takes the fatal-error path, once.
+struct ExtractionWriteFailed {
+  DWORD system_error = 0;
+};
 
 }  // namespace
 
@@ -303,6 +305,7 @@ void OpenExtractionFile(FileObject& extraction) {
 }
 
 void CloseExtractionFile(FileObject& extraction) {
+  if (!extraction.is_open()) return;
   const std::u16string path = extraction.path();
   extraction.Close();
   if (!path.empty() && GetFileAttributesW(W(path)) == INVALID_FILE_ATTRIBUTES) DropPendingOperationsOn(path);
@@ -344,8 +347,7 @@ void ExtractFiles(HANDLE file) {
   // decodes it.
   const HANDLE handle = extraction.handle();
   const auto write_at = [handle](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    if (!WriteFileAt(handle, offset, bytes))
-      FatalError(u"Failed to write to the extraction file.\r\n\r\n" + SystemErrorText(GetLastError()));
+    if (!WriteFileAt(handle, offset, bytes)) throw ExtractionWriteFailed{GetLastError()};
   };
 
   // Stage 2 needs the destination folders, gathered once for the walk.
@@ -400,31 +402,38 @@ void ExtractFiles(HANDLE file) {
   // When the decoded size is known before decoding (chunks side by side, each one's size in its xz
   // index), the records are walked while later chunks are still being decoded. Otherwise every
   // chunk is decoded first.
-  if (const std::optional<std::uint64_t> planned =
-          options.threads > 1 ? PlannedDecodedSize(*source, options) : std::nullopt) {
-    options.progress = note_decoding_progress;
-    options.placed = [&frontier](std::uint64_t decoded) { frontier.Placed(decoded); };
-    WalkBesideDecoding(
-        frontier,
-        [&](const std::atomic<bool>& stopping) {
-          DecodeDataBlockInPlace(*source, options, [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-            if (stopping) throw DecodingStopped{};
-            write_at(offset, bytes);
-          });
-        },
-        [&] { walk(*planned); });
+  try {
+    if (const std::optional<std::uint64_t> planned =
+            options.threads > 1 ? PlannedDecodedSize(*source, options) : std::nullopt) {
+      options.progress = note_decoding_progress;
+      options.placed = [&frontier](std::uint64_t decoded) { frontier.Placed(decoded); };
+      WalkBesideDecoding(
+          frontier,
+          [&](const std::atomic<bool>& stopping) {
+            DecodeDataBlockInPlace(*source, options, [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+              if (stopping) throw DecodingStopped{};
+              write_at(offset, bytes);
+            });
+          },
+          [&] { walk(*planned); });
+      source.reset();
+    } else {
+      options.progress = [&](std::uint64_t done, std::uint64_t size) {
+        note_decoding_progress(done, size);
+        show_decoding_progress();
+        PumpWindowMessages();
+      };
+      const std::uint64_t extracted = DecodeDataBlockInPlace(*source, options, write_at);
+      source.reset();
+      frontier.Placed(extracted);
+      frontier.Ended(nullptr);
+      walk(extracted);
+    }
+  } catch (const ExtractionWriteFailed& failed) {
+    // Every decoding thread has ended and the walk has left its file: the report runs once, here.
     source.reset();
-  } else {
-    options.progress = [&](std::uint64_t done, std::uint64_t size) {
-      note_decoding_progress(done, size);
-      show_decoding_progress();
-      PumpWindowMessages();
-    };
-    const std::uint64_t extracted = DecodeDataBlockInPlace(*source, options, write_at);
-    source.reset();
-    frontier.Placed(extracted);
-    frontier.Ended(nullptr);
-    walk(extracted);
+    CloseExtractionFile(extraction);
+    FatalError(u"Failed to write to the extraction file.\r\n\r\n" + SystemErrorText(failed.system_error));
   }
 
   // Stage 3: the extraction file goes; stale pending operations on the files just written go too.

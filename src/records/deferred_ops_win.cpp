@@ -219,6 +219,119 @@ std::vector<WIN32_FIND_DATAW> MatchingFiles(const std::u16string& pattern) {
   return found;
 }
 
+bool SameText(const std::u16string& a, const std::u16string& b) {
+  return CompareStringOrdinal(W(a), static_cast<int>(a.size()), W(b), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Marks (or unmarks) an open file for deletion when its last handle closes.
+bool SetDeleteOnClose(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != FALSE;
+}
+
+// The new bytes of a file, written beside it in its own folder under an unguessable temporary name
+// through a handle shared with nobody. Until it is kept, the file is marked for deletion: however
+// the run ends while it is written (a failure, an exception, a cancelled run that ends the process),
+// the system removes it and the target is never left half written under its name.
+class SideFile {
+ public:
+  explicit SideFile(const std::u16string& target) {
+    std::u16string folder = ParentFolder(target);
+    if (folder.size() == 2 && folder[1] == u':') folder += u'\\';  // a file in a drive's root
+    TempFileAccess how;
+    how.access = GENERIC_WRITE | DELETE;
+    CreatedTempFile made = CreateTempFile(folder, u"", how);
+    if (made.path.empty()) return;
+    // Only a file in the target's own folder can be swapped in by a rename; one made elsewhere (the
+    // fall-back folders of temporary names) is of no use here.
+    if (!SameText(ParentFolder(made.path), ParentFolder(target))) {
+      SetDeleteOnClose(made.handle.get(), true);
+      return;
+    }
+    path_ = std::move(made.path);
+    handle_ = std::move(made.handle);
+    marked_ = SetDeleteOnClose(handle_.get(), true);
+  }
+  SideFile(const SideFile&) = delete;
+  SideFile& operator=(const SideFile&) = delete;
+  ~SideFile() { Discard(); }
+
+  bool made() const { return handle_.valid() || !path_.empty(); }
+  HANDLE handle() const { return handle_.get(); }
+  const std::u16string& path() const { return path_; }
+
+  // Closes the complete file and keeps it under its temporary name; false (and the file gone) when it
+  // cannot be kept.
+  bool Keep() {
+    if (marked_ && !SetDeleteOnClose(handle_.get(), false)) return false;
+    marked_ = false;
+    handle_.reset();
+    return true;
+  }
+  // The file has been renamed or registered: it is no longer this object's to remove.
+  void Release() { path_.clear(); }
+  void Discard() {
+    if (handle_.valid() && !marked_) SetDeleteOnClose(handle_.get(), true);
+    handle_.reset();
+    if (!path_.empty()) DeleteFileW(W(path_));
+    path_.clear();
+  }
+
+ private:
+  std::u16string path_;
+  UniqueHandle handle_;
+  bool marked_ = false;
+};
+
+// Puts the kept side file in place of `target`. An existing target is replaced with ReplaceFileW,
+// which keeps its attributes and security; where that fails the file is moved over it. False with the
+// system error as the last error; the target is then as it was. `replaced` tells an existing target.
+bool SwapIn(const std::u16string& side, const std::u16string& target, bool& replaced) {
+  replaced = false;
+  if (MoveFileExW(W(side), W(target), 0)) return true;
+  DWORD error = GetLastError();
+  if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+  const DWORD attributes = GetFileAttributesW(W(target));
+  bool swapped = ReplaceFileW(W(target), W(side), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != FALSE;
+  if (!swapped) {
+    error = GetLastError();
+    // ReplaceFileW moves nothing when it fails without a backup file; a plain replacing move may
+    // still work (a target ReplaceFileW cannot open with the access it asks for).
+    swapped = MoveFileExW(W(side), W(target), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!swapped) {
+      const DWORD move_error = GetLastError();
+      SetLastError(move_error == ERROR_ACCESS_DENIED ? error : move_error);
+      return false;
+    }
+  }
+  replaced = true;
+  // Not every system's replacement carries the old file's attributes over: they are set again.
+  if (attributes != INVALID_FILE_ATTRIBUTES && GetFileAttributesW(W(target)) != attributes)
+    SetFileAttributesW(W(target), attributes);
+  return true;
+}
+
+// Sets the times of the file at `path`, opened for its attributes only.
+void SetTimesByName(const std::u16string& path, const FileDateTime& times) {
+  const UniqueHandle file(CreateFileW(W(path), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (file.valid()) SetTimes(file.get(), times);
+}
+
+// Registers the complete side file to replace `target` at the next restart, as for any file in use.
+bool RegisterWrittenReplacement(SideFile& side, const std::u16string& target, std::u16string& paragraph) {
+  InheritFolderPermissions(side.path());
+  if (RegisterReplacement(side.path(), target)) {
+    paragraph += ReplacementRegisteredText(target, side.path());
+    side.Release();
+    return true;
+  }
+  paragraph += ReplacementFailedText(target, side.path(), SystemErrorText(GetLastError()));
+  return false;
+}
+
 bool IsAbsolute(const std::u16string& path) {
   return HasDriveLetter(path) || (!path.empty() && (path[0] == u'\\' || path[0] == u'/'));
 }
@@ -230,33 +343,76 @@ bool WriteFileWithReplacement(const std::u16string& path, const WriteSource& sou
   if (source.length < 0) throw CorruptPackage(5, "negative file length");
   if (replacement_registered) *replacement_registered = false;
   InstallContext& c = Context();
+  const bool clear_attributes = (c.settings.ProductFlags & kFlagClearAttributesOnFailure) != 0;
 
-  FileObject out;
   DWORD error = ERROR_SUCCESS;
   bool written = false;
-  bool created = false;    // an attempt opened (and so emptied) the target
   bool disk_full = false;  // an attempt ran out of space; later ones may fail differently on that disk
-  for (int attempt = 0; attempt < 3 && !written; ++attempt) {
+  const auto note_failure = [&](DWORD e) {
+    error = e;
+    disk_full = disk_full || e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL;
+  };
+
+  // The new bytes go beside the target first and take its place only when they are all there: a
+  // failure at any point leaves the old file as it was.
+  SideFile side(path);  // a missing folder chain is made on the way
+  const bool beside = side.made();
+  if (!beside) note_failure(GetLastError());
+  bool complete = false;
+  bool replaced = false;  // an existing target was replaced
+  if (beside) {
+    complete = CopySource(side.handle(), source);
+    if (complete) SetTimes(side.handle(), times);
+    else note_failure(GetLastError());
+    complete = complete && side.Keep();
+    if (!complete) side.Discard();
+  }
+  for (int attempt = 0; complete && attempt < 3 && !written; ++attempt) {
     if (attempt > 0) Sleep(50);
-    const int opened = out.Open(path, open_flags::kWidePath | 3 | open_flags::kNoRead);
-    if (opened == 0 || opened == 28) {
-      created = true;
-      written = CopySource(out.handle(), source);
-      if (!written) error = GetLastError();
-      if (!written) out.Close();
-    } else {
-      error = out.system_error();
+    written = SwapIn(side.path(), path, replaced);
+    if (written) {
+      side.Release();
+      break;
     }
-    disk_full = disk_full || error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-    if (written || attempt > 0) continue;
-    // What may help the next attempts.
-    if (error == ERROR_PATH_NOT_FOUND) CreateFolderChain(ParentFolder(path));
-    if (c.settings.ProductFlags & kFlagClearAttributesOnFailure) ClearRestrictiveAttributes(path);
+    note_failure(GetLastError());
+    if (attempt == 0 && clear_attributes) ClearRestrictiveAttributes(path);
+  }
+
+  // Where no file can be made beside the target (a folder that lets its files be changed but no new
+  // file be made), the target is written in place; a failure then removes what this call began.
+  bool created = false;
+  if (!beside) {
+    FileObject out;
+    struct RemoveUnfinished {
+      FileObject& out;
+      const std::u16string& path;
+      bool& created;
+      bool& written;
+      ~RemoveUnfinished() {
+        if (!created || written) return;
+        out.Close();
+        DeleteFileW(W(path));
+      }
+    } remove_unfinished{out, path, created, written};
+    for (int attempt = 0; attempt < 3 && !written; ++attempt) {
+      if (attempt > 0) Sleep(50);
+      const int opened = out.Open(path, open_flags::kWidePath | 3 | open_flags::kNoRead);
+      if (opened == 0 || opened == 28) {
+        created = true;
+        written = CopySource(out.handle(), source);
+        if (written) SetTimes(out.handle(), times);
+        else note_failure(GetLastError());
+      } else {
+        note_failure(out.system_error());
+      }
+      if (written || attempt > 0) continue;
+      if (error == ERROR_PATH_NOT_FOUND) CreateFolderChain(ParentFolder(path));
+      if (clear_attributes) ClearRestrictiveAttributes(path);
+    }
   }
 
   if (written) {
-    SetTimes(out.handle(), times);
-    out.Close();
+    if (replaced) SetTimesByName(path, times);  // the replaced file's creation time was carried over
     if (attributes != kKeepAttributes) {
       const DWORD current = GetFileAttributesW(W(path));
       if (current != INVALID_FILE_ATTRIBUTES && !(current & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -270,10 +426,7 @@ bool WriteFileWithReplacement(const std::u16string& path, const WriteSource& sou
   if (disk_full) error = ERROR_DISK_FULL;
   const AfterWriteFailure next =
       DecideAfterWriteFailure(error, replacement_allowed, (c.settings.ProductFlags & kFlagReplaceLockedFiles) != 0);
-  if (next.disk_full) {
-    c.disk_full = true;
-    if (created) DeleteFileW(W(path));  // only a file this call emptied and filled in part
-  }
+  if (next.disk_full) c.disk_full = true;
 
   std::u16string paragraph = WriteFailureHead(WriteFailureHeading(), path);
   if (DriveMissing(path)) {
@@ -285,7 +438,11 @@ bool WriteFileWithReplacement(const std::u16string& path, const WriteSource& sou
     AddFailure(paragraph);
     return false;
   }
-  if (RegisterTemporaryReplacement(path, source, times, paragraph)) {
+  // A complete new file that could not take the target's place (the target is in use) replaces it at
+  // the next restart; otherwise the bytes are written beside it again for that.
+  const bool registered = complete && !side.path().empty() ? RegisterWrittenReplacement(side, path, paragraph)
+                                                            : RegisterTemporaryReplacement(path, source, times, paragraph);
+  if (registered) {
     SetRestartPending(true);
     if (replacement_registered) *replacement_registered = true;
     LogText(paragraph);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -321,19 +322,31 @@ TEST(Extraction, TheRestartFinishesWhatARunLeft) {
     EXPECT_NE(e.path().filename().string(), extraction_file) << e.path();
 }
 
-// A destination on a tiny drive: the run ends with 17 and leaves no partial file.
+// A destination on a tiny drive: the run ends with 17 and leaves no partial file; an older copy of the
+// file that was to be replaced stays byte for byte as it was.
 TEST(Extraction, FullDiskEndsWith17AndLeavesNoPartialFile) {
   const std::string letter = SessionValue("MV_SMALL_DRIVE");
   if (letter.empty()) GTEST_SKIP() << "this machine did not let the Wine session mount its small drive";
   const fs::path dir = ScratchDir("extraction-full");
   mvpack::Project p = SmallProject(dir);
   p.files.clear();
+  AddFile(p, dir, {"old.bin", 0, u"", 1 << 20, {2025, 1, 1, 0, 0, 0}}, 8);
   AddFile(p, dir, {"big.bin", 0, u"", 1 << 20, {2025, 1, 1, 0, 0, 0}}, 7);
-  const std::string target = letter + ":\\full-" + std::to_string(::getpid());
+  const std::string folder = "full-" + std::to_string(::getpid());
+  const std::string target = letter + ":\\" + folder;
+  const fs::path linux_target =
+      fs::path(SessionValue("WINEPREFIX")) / "dosdevices" / (std::string(1, static_cast<char>(std::tolower(letter[0]))) + ":") / folder;
+  fs::create_directories(linux_target);
+  const mv::Bytes old = Pattern(4000, 99);
+  WriteAll(linux_target / "old.bin", old);
+  fs::last_write_time(linux_target / "old.bin", fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10));
+
   const ExitCode r = RunWindows(Build(p, dir / "full.exe").path, "/silent /d:" + target, 120, dir);
   EXPECT_EQ(r.code, kDiskFull);
   const ToolResult listing = RunTool("cmd", {"/c", "dir", "/b", target}, 60);
   EXPECT_EQ(listing.output.find("big.bin"), std::string::npos) << listing.output;
+  EXPECT_EQ(listing.output.find("VQT"), std::string::npos) << listing.output;
+  EXPECT_EQ(ReadAll(linux_target / "old.bin"), old) << "the file to be replaced must stay whole";
   RunTool("cmd", {"/c", "rd", "/s", "/q", target}, 60);
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "lib/registry_key_win.h"
 #include "package/corrupt.h"
@@ -162,7 +163,7 @@ TEST_F(DeferredOpsTest, TargetUnlockedWithinTheAttemptsIsWrittenNormally) {
   UniqueHandle hold = HoldExclusively(target);
   ASSERT_TRUE(hold);
   std::thread release([&] {
-    Sleep(150);
+    Sleep(40);  // between the first attempt and the last, 50 ms apart
     hold.reset();
   });
   bool registered = true;
@@ -224,21 +225,72 @@ TEST_F(DeferredOpsTest, MissingDriveIsReportedWithoutReplacement) {
   EXPECT_FALSE(Context().settings.ProductFlags & kFlagRestartPending);
 }
 
+// A write that runs out of space leaves no partial file, and an old file it was to replace stays as
+// it was, byte for byte.
 TEST_F(DeferredOpsTest, FullDiskSetsTheStateAndLeavesNoPartialFile) {
   wchar_t letter[8] = {};
   if (!GetEnvironmentVariableW(L"MV_SMALL_DRIVE", letter, 8))
     GTEST_SKIP() << "this machine did not let the Wine session mount its small drive";
   const std::u16string drive = U(std::wstring(letter)) + u":";
-  const std::u16string target = drive + u"\\big.bin";
   const std::string big(1 << 20, 'z');  // four times the drive
-  bool registered = true;
-  EXPECT_FALSE(
-      WriteFileWithReplacement(target, WriteSource::Memory(Bytes(big)), {}, kKeepAttributes, true, &registered));
-  EXPECT_FALSE(registered);
-  EXPECT_TRUE(Context().disk_full) << Utf16ToUtf8(NewFailures());
-  EXPECT_FALSE(Exists(target));
-  EXPECT_TRUE(TempFilesIn(drive).empty());
-  EXPECT_NE(NewFailures().find(u"big.bin\r\n"), std::u16string::npos);
+  for (const char* old : {"", "the old file's own bytes"}) {
+    const std::u16string target = drive + (*old ? u"\\replaced.bin" : u"\\big.bin");
+    if (*old) ASSERT_TRUE(WriteAll(target, old));
+    Context().disk_full = false;
+    bool registered = true;
+    EXPECT_FALSE(
+        WriteFileWithReplacement(target, WriteSource::Memory(Bytes(big)), {}, kKeepAttributes, true, &registered));
+    EXPECT_FALSE(registered);
+    EXPECT_TRUE(Context().disk_full) << Utf16ToUtf8(NewFailures());
+    if (*old) EXPECT_EQ(ReadAll(target), old);
+    else EXPECT_FALSE(Exists(target));
+    EXPECT_TRUE(TempFilesIn(drive).empty());
+    EXPECT_NE(NewFailures().find(FileNameOf(target) + u"\r\n"), std::u16string::npos);
+    DeleteFileW(W(target));
+  }
+}
+
+// A write abandoned half way (the bytes it streams stop coming: a cancelled run, a damaged package)
+// never leaves a partial file under the target's name: a new file is not there, an old one is whole.
+TEST_F(DeferredOpsTest, AnAbandonedWriteLeavesTheTargetWholeOrAbsent) {
+  std::string payload(3 << 20, 'p');  // three copy blocks
+  ASSERT_TRUE(WriteAll(Path(u"source.bin"), payload));
+  UniqueHandle source(CreateFileW(W(Path(u"source.bin")), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+  ASSERT_TRUE(source);
+  struct Abandoned {};
+  for (const char* old : {"", "old"}) {
+    const std::u16string target = Path(*old ? u"replaced.bin" : u"new.bin");
+    if (*old) ASSERT_TRUE(WriteAll(target, old));
+    WriteSource range = WriteSource::FileRange(source.get(), 0, static_cast<std::int64_t>(payload.size()));
+    int blocks = 0;
+    range.await_bytes = [&blocks](std::uint64_t) {
+      if (++blocks == 2) throw Abandoned{};
+    };
+    EXPECT_THROW(WriteFileWithReplacement(target, range, {}, kKeepAttributes, true), Abandoned);
+    EXPECT_EQ(blocks, 2);
+    if (*old) EXPECT_EQ(ReadAll(target), old);
+    else EXPECT_FALSE(Exists(target));
+    EXPECT_TRUE(TempFilesIn(folder()).empty());
+  }
+}
+
+// Replacing an existing file keeps what belongs to the file rather than to its bytes: its attributes
+// (merged with the record's) and its place; the record's times are set.
+TEST_F(DeferredOpsTest, AReplacedFileKeepsItsAttributesAndTakesTheRecordsTimes) {
+  const std::u16string target = Path(u"kept.txt");
+  ASSERT_TRUE(WriteAll(target, "old"));
+  ASSERT_TRUE(SetFileAttributesW(W(target), FILE_ATTRIBUTE_HIDDEN));
+  const FileDateTime when{2023, 7, 14, 9, 30, 0};
+  ASSERT_TRUE(WriteFileWithReplacement(target, WriteSource::Memory(Bytes("new")), when, kKeepAttributes, false));
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_TRUE(GetFileAttributesW(W(target)) & FILE_ATTRIBUTE_HIDDEN);
+  SYSTEMTIME st{};
+  const FILETIME ft = LastWrite(target);
+  FileTimeToSystemTime(&ft, &st);
+  EXPECT_EQ((std::vector<int>{st.wYear, st.wMonth, st.wDay, st.wHour}), (std::vector<int>{2023, 7, 14, 9}));
+  EXPECT_TRUE(TempFilesIn(folder()).empty());
+  SetFileAttributesW(W(target), FILE_ATTRIBUTE_NORMAL);
 }
 
 // Three pending moves and a deletion; the set names one target (in another case): that pair alone
