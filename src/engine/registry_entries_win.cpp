@@ -10,6 +10,7 @@
 #include "engine/registry_script.h"
 #include "lib/folder_win.h"
 #include "lib/launch_win.h"
+#include "lib/read_at_win.h"
 #include "lib/registry_path.h"
 #include "lib/registry_paths_win.h"
 #include "lib/special_folders_win.h"
@@ -104,25 +105,45 @@ bool WriteAllTo(HANDLE file, const Bytes& bytes) {
   return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
 }
 
-// Writes the merge file, created exclusively under a new name, and keeps it open while the registry
-// editor imports it. The handle that stays open is made from the writing one (never by the name)
-// and shares no deletion: nobody can replace, rename or delete the file in between. It has to share
-// writing, or it could not be had while the writing handle is open.
+// The merge file's bytes read back through `file`: true when they are exactly `expected`.
+bool HoldsExactly(HANDLE file, const Bytes& expected) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size) || static_cast<std::uint64_t>(size.QuadPart) != expected.size()) return false;
+  Bytes found(expected.size());
+  return ReadFileAt(file, 0, found) && found == expected;
+}
+
+// Writes the merge file, created exclusively under a new name, and keeps it unwritable by anyone else
+// until the registry editor has imported it. Once written, the file is opened again for reading
+// only, sharing nothing but reading: from then on no other process can open it to write, rename or
+// delete it, and one that already had it open for writing makes that open fail. What the file holds
+// then is read back and compared with what was written, so a change made between the two opens is
+// found, and nothing is imported.
 void MergeRegistryFile(const InstallContext& c) {
   if (c.settings.RegMergeData.empty()) return;
-  CreatedTempFile temp = CreateTempFile(u"", u"reg", {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ});
-  UniqueHandle reader;
+  CreatedTempFile temp = CreateTempFile(u"", u"reg", {GENERIC_WRITE, 0});
   DWORD error = ERROR_SUCCESS;
-  if (!temp.handle || !WriteAllTo(temp.handle.get(), c.settings.RegMergeData)) {
-    error = GetLastError();
-  } else {
-    reader.reset(ReOpenFile(temp.handle.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
+  if (!temp.handle || !WriteAllTo(temp.handle.get(), c.settings.RegMergeData)) error = GetLastError();
+  temp.handle.reset();
+  struct RemoveAtEnd {
+    const std::u16string& path;
+    ~RemoveAtEnd() {
+      if (!path.empty()) DeleteFileW(W(path));
+    }
+  } remove_at_end{temp.path};
+  UniqueHandle reader;
+  if (error == ERROR_SUCCESS) {
+    reader.reset(CreateFileW(W(temp.path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!reader) error = GetLastError();
   }
-  temp.handle.reset();
   if (error != ERROR_SUCCESS) {
-    if (!temp.path.empty()) DeleteFileW(W(temp.path));
     AddFailure(u"Failed to create the registry merge file: " + SystemErrorText(error) + u"\r\n");
+    return;
+  }
+  if (!HoldsExactly(reader.get(), c.settings.RegMergeData)) {
+    AddFailure(u"The registry merge file was changed by another program before it could be imported; it was not "
+               u"imported.\r\n");
     return;
   }
 
@@ -137,7 +158,6 @@ void MergeRegistryFile(const InstallContext& c) {
     AddFailure(u"Failed to import the registry merge file: " + message + u"\r\n");
   }
   reader.reset();
-  DeleteFileW(W(temp.path));
 }
 
 void RegisterAppPath(const InstallContext& c, REGSAM view) {

@@ -350,5 +350,47 @@ TEST(Extraction, FullDiskEndsWith17AndLeavesNoPartialFile) {
   RunTool("cmd", {"/c", "rd", "/s", "/q", target}, 60);
 }
 
+// The temporary folder on the tiny drive: the extraction file cannot take the decoded chunks. The
+// thread that decodes hands its failure to the walk, which stops at the file it is writing; the run
+// ends once, with the fatal-error code, and leaves every file whole or absent and nothing in the
+// temporary folder.
+TEST(Extraction, AnExtractionFileThatCannotBeWrittenEndsTheRunWithNoHalfFile) {
+  const std::string letter = SessionValue("MV_SMALL_DRIVE");
+  if (letter.empty()) GTEST_SKIP() << "this machine did not let the Wine session mount its small drive";
+  const fs::path dir = ScratchDir("extraction-temp-full");
+  mvpack::Project p = SmallProject(dir);
+  p.chunk_size = 64 * 1024;  // several chunks, decoded side by side
+  mv::Bytes large(1536 * 1024);
+  std::uint32_t x = 11;
+  for (auto& byte : large) byte = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  WriteAll(dir / "files" / "large.bin", large);
+  mvpack::ProjectFile f;
+  f.source = dir / "files" / "large.bin";
+  f.record.name = "large.bin";
+  p.files.push_back(f);
+  const Built built = Build(p, dir / "setup.exe");
+
+  const std::string folder = "temp-" + std::to_string(::getpid());
+  const fs::path linux_temp = fs::path(SessionValue("WINEPREFIX")) / "dosdevices" /
+                              (std::string(1, static_cast<char>(std::tolower(letter[0]))) + ":") / folder;
+  fs::remove_all(linux_temp);
+  fs::create_directories(linux_temp);
+  const std::string temp = letter + ":\\" + folder;
+  const ToolResult r = RunTool("cmd", {"/c", "set TEMP=" + temp + "&& set TMP=" + temp + "&& " +
+                                                 WindowsPathUtf8(built.path) + " /silent"},
+                               120);
+  EXPECT_EQ(r.status, 255) << "the fatal-error path's code, -1 (its low eight bits through cmd)\n" << r.output << r.errors;
+  for (const char* name : {"readme.txt", "data.bin", "large.bin"}) {
+    const fs::path written = dir / "installed" / name;
+    if (fs::exists(written)) EXPECT_EQ(ReadAll(written), ReadAll(dir / "files" / name)) << name << " is half written";
+  }
+  EXPECT_FALSE(fs::exists(dir / "installed" / "large.bin")) << "its bytes were never all decoded";
+  if (fs::exists(dir / "installed"))
+    for (const auto& e : fs::directory_iterator(dir / "installed"))
+      EXPECT_FALSE(e.path().filename().string().starts_with("VQT")) << e.path();
+  EXPECT_TRUE(fs::is_empty(linux_temp)) << "the extraction file goes";
+  fs::remove_all(linux_temp);
+}
+
 }  // namespace
 }  // namespace mve2e

@@ -180,6 +180,30 @@ TEST(Registry, ScriptMergeAndAppPathsInTheProductsView) {
   }
 }
 
+// While the registry editor imports the merge file, another program of the same user that finds it in
+// the temporary folder can neither open it for writing nor rename or delete it; the import goes on.
+TEST(Registry, NoOtherProgramCanChangeTheMergeFileBeforeItIsImported) {
+  const fs::path dir = ScratchDir("registry-held");
+  Reg({"delete", "HKCU\\Software\\MvE2EHeld", "/f"});
+  mvpack::Project p = SmallProject(dir);
+  p.settings.RegMergeData = Utf16Le(
+      u"\uFEFFWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\MvE2EHeld]\r\n\"Value\"=\"held\"\r\n");
+  const Built built = Build(p, dir / "setup.exe");
+
+  Process tamperer({(SourceDir() / "scripts" / "wine-exec").string(), HelperExe("trywrite").string(), "-temp", "reg", "90"},
+                   true);
+  ASSERT_TRUE(tamperer.WaitForOutput("watching", 30));
+  const ExitCode r = RunWindows(built.path, "/silent", 90, dir);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  ASSERT_EQ(tamperer.Wait(100), 0) << tamperer.output();
+  EXPECT_NE(tamperer.output().find("gone"), std::string::npos) << tamperer.output();
+  EXPECT_NE(tamperer.output().find("write refused"), std::string::npos) << tamperer.output();
+  EXPECT_NE(tamperer.output().find("delete refused"), std::string::npos) << tamperer.output();
+  EXPECT_EQ(QueryValue("HKCU\\Software\\MvE2EHeld", "Value", kView64), (RegValue{"REG_SZ", "held"}));
+  Reg({"delete", "HKCU\\Software\\MvE2EHeld", "/f"});
+}
+
 TEST(Registry, LongSearchPathKeepsEveryCharacterAndGainsTheFolderOnce) {
   const std::string environment = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment";
   const std::optional<RegValue> original = QueryValue(environment, "Path", kView64);

@@ -140,6 +140,26 @@ TEST(Uninstall, AFolderNamedWithPercentAndAmpersandGoesCompletely) {
   EXPECT_TRUE(WaitUntilGone(i.folder, 30));
 }
 
+// The self-removal batch runs after the uninstaller has gone, read line by line by the command
+// interpreter: another program of the same user that finds it can neither open it for writing nor
+// rename or delete it while it runs, and it is gone once it has run.
+TEST(Uninstall, TheSelfRemovalBatchCannotBeChangedWhileItRuns) {
+  const Installed i = Install("uninstall-held-batch");
+  ASSERT_FALSE(HasFailure());
+  Process tamperer({(SourceDir() / "scripts" / "wine-exec").string(), HelperExe("trywrite").string(), "-temp", "bat", "90"},
+                   true);
+  ASSERT_TRUE(tamperer.WaitForOutput("watching", 30));
+  const ExitCode r = RunUninstallString(i.key, i.folder);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  ASSERT_EQ(tamperer.Wait(100), 0) << tamperer.output();
+  EXPECT_NE(tamperer.output().find("write refused"), std::string::npos) << tamperer.output();
+  EXPECT_NE(tamperer.output().find("delete refused"), std::string::npos) << tamperer.output();
+  EXPECT_TRUE(WaitUntilGone(i.folder, 30)) << "the batch still removes the uninstaller and its folder";
+  EXPECT_NE(tamperer.output().find("gone"), std::string::npos) << "the batch file goes when it has run: "
+                                                                << tamperer.output();
+}
+
 // After a forced uninstallation the uninstaller hands over to the new installer: /r: carries a whole
 // command line, its double quotes as backquotes, and it is started with its arguments.
 TEST(Uninstall, StartsTheWholeCommandLineOfItsRSwitch) {

@@ -1,6 +1,8 @@
 // The uninstaller's reading of Uninstall.dat: the file's records sorted into its lists, the
 // association lines split, the registry records interpreted, the firewall entries read into
-// removals and the folder walk of every folder line. Input: the file's bytes.
+// removals and the folder walk of every folder line. The same bytes are also read as the product's
+// "SharedFiles" value (which must read back the same once written again) and as a SharedDLLs count.
+// Input: the file's bytes.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -14,6 +16,13 @@ using namespace mv;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::vector<SharedEntry> shared = ParseSharedFiles(bytes);
+  for (const SharedEntry& e : shared) MV_FUZZ_CHECK(!e.path.empty() && e.path.find('"') == std::string::npos);
+  MV_FUZZ_CHECK(ParseSharedFiles(SharedFilesText(shared)) == shared);
+  if (size >= 1) {
+    const std::optional<std::uint32_t> count = SaneSharedCount(data[0], data + 1, size - 1);
+    MV_FUZZ_CHECK(!count || (data[0] == kRegistryDwordType && size == 5 && *count < 0x80000000u));
+  }
   const UninstallFileResult read = ReadUninstallFile(bytes);
   if (!read.ok) return 0;
   const UninstallLists lists = MakeUninstallLists(read.file);
