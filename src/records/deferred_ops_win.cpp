@@ -380,9 +380,9 @@ bool WriteFileWithReplacement(const std::u16string& path, const WriteSource& sou
 
   // Where no file can be made beside the target (a folder that lets its files be changed but no new
   // file be made), the target is written in place; a failure then removes what this call began.
-  bool created = false;
   if (!beside) {
     FileObject out;
+    bool created = false;
     struct RemoveUnfinished {
       FileObject& out;
       const std::u16string& path;

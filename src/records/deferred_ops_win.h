@@ -47,15 +47,19 @@ struct WriteSource {
 // The attributes value that leaves a file's attributes alone.
 inline constexpr std::uint32_t kKeepAttributes = 0xFFFFFFFF;
 
-// Writes the file at `path` (creating or replacing it): three attempts 50 ms apart; after the first
-// failure a missing folder chain is created and, when the product asks, restrictive attributes
-// cleared. After a successful write a complete `times` sets the creation and last-write times (as
-// UTC) and `attributes` (unless kKeepAttributes) replace the bits 0x1127. When every attempt fails
-// the failure is reported; with replacement allowed (by the caller or the product) the bytes go to a
-// new temporary file beside the target, registered to replace it at the next restart: then
-// `replacement_registered` is set, restart is pending, and the text goes to the log. A full disk sets
-// the run's disk-full state and leaves no partial file. Returns true only for a direct write. A
-// negative length is a damaged package (CorruptPackage 5).
+// Writes the file at `path` (creating or replacing it), whole or not at all: the bytes go to a new
+// temporary file beside the target (its folder chain made first), shared with nobody and marked for
+// deletion until complete, which then takes the target's place (ReplaceFileW over an existing one,
+// whose attributes are kept); three attempts 50 ms apart, the product's option clearing restrictive
+// attributes after the first failure. A folder where no new file can be made is written in place,
+// and what that began is removed when it does not complete. After a successful write a complete
+// `times` sets the creation and last-write times (as UTC) and `attributes` (unless kKeepAttributes)
+// replace the bits 0x1127. When every attempt fails the failure is reported and the old file is as it
+// was; with replacement allowed (by the caller or the product) the complete new file beside the
+// target is registered to replace it at the next restart: then `replacement_registered` is set,
+// restart is pending, and the text goes to the log. A full disk sets the run's disk-full state and
+// leaves no partial file. An exception from the source (await_bytes) leaves no partial file either.
+// Returns true only for a direct write. A negative length is a damaged package (CorruptPackage 5).
 bool WriteFileWithReplacement(const std::u16string& path, const WriteSource& source, const FileDateTime& times,
                               std::uint32_t attributes, bool replacement_allowed,
                               bool* replacement_registered = nullptr);
