@@ -57,7 +57,11 @@ class ProjectError : public std::runtime_error {
 // Collects the problems of a whole project so that a reading goes on after the first one.
 class Problems {
  public:
-  void Add(std::string place, std::string rule) { list_.push_back({std::move(place), std::move(rule)}); }
+  // A place that ends where a key's name should be (the key "" of an object) names it as "".
+  void Add(std::string place, std::string rule) {
+    if (place.empty() || place.back() == '.') place += "\"\"";
+    list_.push_back({std::move(place), std::move(rule)});
+  }
   // Runs read(); a JsonKeyError it throws becomes a problem at `prefix` + its key.
   template <class F>
   void Catch(const std::string& prefix, F&& read) {

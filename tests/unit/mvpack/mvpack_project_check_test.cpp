@@ -123,6 +123,8 @@ TEST(MvpackProjectCheck, EachBadValueIsRefusedWithItsPlaceAndRule) {
       // Keys and lists.
       {R"({"pakage": {}})", {{"pakage", "is not a known key"}}},
       {OneFile(R"("colour": 1)"), {{"files[0].colour", "is not a known key"}}},
+      {R"({"": 3})", {{"\"\"", "is not a known key"}}},  // the key "" is named as such
+      {OneFile(R"("": 1)"), {{"files[0].\"\"", "is not a known key"}}},
       {OneFile(R"("date": [1, 2])"), {{"files[0].date", "expected [year, month, day"}}},
       {R"({"lists": {"deletions": [{"condition": 1, "comparison": "2026/13/01"}]}})",
        {{"lists.deletions[0].comparison", "expected a date"}}},
