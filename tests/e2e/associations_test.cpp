@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"
 #include "package/settings.h"
 #include "records/install_log.h"
 #include "uninstall_scenario.h"
@@ -216,6 +217,46 @@ TEST(FirewallExceptions, ReachTheServiceAndAreRecordedForTheUninstaller) {
   EXPECT_EQ(Count(removed, ", 45690, 17\n"), 1u) << removed;
   EXPECT_EQ(removed.find("45691"), std::string::npos) << removed;
   EXPECT_EQ(Count(removed, "fw_apps_Remove"), 1u) << removed;
+}
+
+// On a removable drive a product may ask for neither associations (productFlags2 bit 17) nor firewall
+// exceptions (bit 19): nothing reaches the registry or the firewall service, and nothing is recorded.
+TEST(AssociationsAndFirewall, ARemovableDriveSkipsBothWhenTheProductAsks) {
+  const std::string letter = SessionValue("MV_REMOVABLE_DRIVE");
+  if (letter.empty()) GTEST_SKIP() << "the Wine session has no removable drive";
+  const fs::path product = fs::path(SessionValue("MV_REMOVABLE_DIR")) / "e2e-associations";
+  fs::remove_all(product);
+  const fs::path dir = ScratchDir("associations-removable");
+  const std::string id = "MvE2E.RemovableDocument", extension = kUserClasses + ".mve2e-removable";
+  Reg({"delete", extension, "/f", kView64});
+  mvpack::Project p = UninstallableProject(dir);
+  p.settings.DefaultInstallDir = mv::Utf8ToUtf16(letter + ":\\e2e-associations");
+  p.settings.ProductFlags |= mv::kFlagLogEachFile;
+  p.product_flags2 |= (1u << 17) | (1u << 19);
+  AddViewer(p);
+  p.lists.AssociationList = {Association(u"mve2e-removable", id)};
+  const std::string rules = "45695;Web;3;0\r\nviewer.exe;Viewer;0;0\r\n";
+  p.settings.FirewallRules.assign(rules.begin(), rules.end());
+  const Built built = Build(p, dir / "setup.exe");
+  const fs::path trace = dir / "trace.txt";
+  const ExitCode r = RunWindows(built.path, "/silent", 120, dir, {}, WineDebug{"+hnetcfg", trace});
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.code, 0u);
+  EXPECT_TRUE(fs::exists(product / "viewer.exe"));
+  EXPECT_FALSE(KeyExists(extension, kView64));
+  EXPECT_FALSE(KeyExists(kUserClasses + id, kView64));
+  EXPECT_EQ(Text(trace).find("fw_"), std::string::npos) << Text(trace);
+  const std::string record = Text(product / "Uninstall.dat");
+  EXPECT_EQ(record.find("[Associations]"), std::string::npos) << record;
+  EXPECT_EQ(record.find("[Firewall]"), std::string::npos) << record;
+  const std::string log = Text(product / "Install.log");
+  EXPECT_EQ(log.find("firewall"), std::string::npos) << log;
+  EXPECT_EQ(log.find(".mve2e-removable"), std::string::npos) << log;
+  // The product key goes with the uninstaller (run directly: the harness maps only Z: paths back).
+  const ExitCode u = RunWindows(product / "uninstall.exe", "/u:\"" + Narrow(p.settings.UninstallKeyName) + "\"", 120, dir);
+  EXPECT_FALSE(u.timed_out);
+  EXPECT_EQ(u.code, 0u);
+  fs::remove_all(product);
 }
 
 // A rule line without four fields is a damaged package: the installer stops with code 2 before it
