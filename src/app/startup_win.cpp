@@ -17,6 +17,7 @@
 #include "base/codepage.h"
 #include "base/format.h"
 #include "base/text.h"
+#include "engine/firewall_rules.h"
 #include "engine/installation_win.h"
 #include "engine/preinstallation_win.h"
 #include "lib/os_info_win.h"
@@ -120,6 +121,9 @@ void ReadPackage(HANDLE file) {
   if (!c.options.ProductNameOverride.empty()) stored.DisplayName = c.options.ProductNameOverride;
   c.settings = EffectiveSettings(stored, c.header.product_flags2);
   c.lists = ReadLists(reader);
+  // The firewall rules are used at the end of the installation; a damaged one refuses the package
+  // now, before anything is installed.
+  ReadFirewallRules(c.settings.FirewallRules);
   c.options.AutomaticMode =
       EffectiveAutomaticMode(c.settings.AutomaticDefault, c.options.AutomaticMode, c.options.SilentMode);
   c.header.product_flags2 = StartupProductFlags2(c.header.product_flags2, GetOsInfo());

@@ -30,6 +30,55 @@ int FirewallService::Connect() {
   return step;
 }
 
+int FirewallService::OpenPort(long port, long protocol, const std::u16string& name) {
+  if (!profile_) return kFirewallNotConnected;
+  ComPtr<INetFwOpenPorts> ports;
+  ComPtr<INetFwOpenPort> opened;
+  const Bstr label(name);
+  int step = 0;
+  const bool completed = RunGuarded([&] {
+    if (FAILED(profile_->get_GloballyOpenPorts(ports.put())) || !ports) {
+      step = kFirewallNoPorts;
+    } else if (FAILED(CoCreateInstance(__uuidof(NetFwOpenPort), nullptr, CLSCTX_INPROC_SERVER, __uuidof(INetFwOpenPort),
+                                       opened.put_void())) ||
+               !opened) {
+      step = kFirewallNoPort;
+    } else if (FAILED(opened->put_Port(port))) {
+      step = kFirewallPortRefused;
+    } else if (FAILED(opened->put_Protocol(static_cast<NET_FW_IP_PROTOCOL>(protocol)))) {
+      step = kFirewallProtocolRefused;
+    } else if (!label.get() || FAILED(opened->put_Name(label.get()))) {
+      step = kFirewallNameRefused;
+    } else if (FAILED(ports->Add(opened.get()))) {
+      step = kFirewallAddRefused;
+    }
+  });
+  return completed ? step : kFirewallFault;
+}
+
+int FirewallService::AuthorizeProgram(const std::u16string& path, const std::u16string& name) {
+  if (!profile_) return kFirewallNotConnected;
+  ComPtr<INetFwAuthorizedApplications> programs;
+  ComPtr<INetFwAuthorizedApplication> program;
+  const Bstr image(path), label(name);
+  int step = 0;
+  const bool completed = RunGuarded([&] {
+    if (FAILED(CoCreateInstance(__uuidof(NetFwAuthorizedApplication), nullptr, CLSCTX_INPROC_SERVER,
+                                __uuidof(INetFwAuthorizedApplication), program.put_void())) ||
+        !program) {
+      step = kFirewallNoProgram;
+    } else if (!image.get() || FAILED(program->put_ProcessImageFileName(image.get()))) {
+      step = kFirewallProgramRefused;
+    } else if (!label.get() || FAILED(program->put_Name(label.get()))) {
+      step = kFirewallNameRefused;
+    } else if (FAILED(profile_->get_AuthorizedApplications(programs.put())) || !programs ||
+               FAILED(programs->Add(program.get()))) {
+      step = kFirewallAddRefused;
+    }
+  });
+  return completed ? step : kFirewallFault;
+}
+
 HRESULT FirewallService::RemovePort(long port, long protocol) {
   if (!profile_) return E_POINTER;
   ComPtr<INetFwOpenPorts> ports;

@@ -1,5 +1,6 @@
 // The firewall service's current profile, reached through its COM objects (manager, local policy,
-// current profile), and the exceptions removed from it: open ports and authorized programs.
+// current profile), and the exceptions added to it and removed from it: open ports and authorized
+// programs. The installation adds them, the uninstallation removes them, through the same connection.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,16 @@ inline constexpr int kFirewallNoManager = 2;   // the manager object was not cre
 inline constexpr int kFirewallNoPolicy = 3;    // its local policy was not obtained
 inline constexpr int kFirewallNoProfile = 4;   // the current profile was not obtained
 inline constexpr int kFirewallFault = 27;      // the service faulted inside a call
+// The steps of adding an exception.
+inline constexpr int kFirewallNotConnected = 1;
+inline constexpr int kFirewallNoProgram = 10;     // the authorized-application object was not created
+inline constexpr int kFirewallProgramRefused = 11;  // its program path was refused
+inline constexpr int kFirewallNameRefused = 12;
+inline constexpr int kFirewallAddRefused = 13;    // adding to the collection was refused
+inline constexpr int kFirewallNoPorts = 15;       // the open-ports collection was not obtained
+inline constexpr int kFirewallNoPort = 18;        // the port object was not created
+inline constexpr int kFirewallPortRefused = 19;   // the port number was refused (kFirewallPortNumberRefused)
+inline constexpr int kFirewallProtocolRefused = 20;
 
 class FirewallService {
  public:
@@ -26,6 +37,15 @@ class FirewallService {
   // 0 once connected, else the step that failed (kFirewallNo*, kFirewallFault).
   int Connect();
   bool connected() const { return static_cast<bool>(profile_); }
+
+  // Opens `port` for `protocol` (6 TCP, 17 UDP) under the display name `name`: 0, or the step that
+  // failed (kFirewallNotConnected, kFirewallNoPorts, kFirewallNoPort, kFirewallPortRefused,
+  // kFirewallProtocolRefused, kFirewallNameRefused, kFirewallAddRefused, kFirewallFault).
+  int OpenPort(long port, long protocol, const std::u16string& name);
+  // Authorizes the program at `path` (a full path) under `name`: 0, or the step that failed
+  // (kFirewallNotConnected, kFirewallNoProgram, kFirewallProgramRefused, kFirewallNameRefused,
+  // kFirewallAddRefused, kFirewallFault).
+  int AuthorizeProgram(const std::u16string& path, const std::u16string& name);
 
   // Removes the exception of the open port `port` for `protocol` (6 TCP, 17 UDP). The service's
   // result; E_POINTER when not connected, E_UNEXPECTED when the service faulted.

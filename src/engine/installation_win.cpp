@@ -6,8 +6,10 @@
 
 #include "context/install_context_win.h"
 #include "context/progress.h"
+#include "engine/associations_win.h"
 #include "engine/completion_win.h"
 #include "engine/extraction_win.h"
+#include "engine/firewall_exceptions_win.h"
 #include "engine/registry_entries_win.h"
 #include "engine/shortcuts_win.h"
 
@@ -18,6 +20,8 @@ int RunMinimalInstallation(HANDLE installer_file) {
   ExtractFiles(installer_file);
   CreateShortcuts();
   InstallRegistryEntries();
+  InstallAssociations();
+  InstallFirewallExceptions();
   return CompleteInstallation(installer_file);
 }
 

@@ -6,7 +6,6 @@
 #include "base/csv.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "engine/extraction_rules.h"
 #include "engine/firewall_rules.h"
 #include "vars/batch.h"
 
@@ -209,10 +208,8 @@ std::optional<FirewallRemoval> FirewallRemovalOf(std::string_view entry, std::u1
     if (!removal.port || removal.protocols.empty()) return std::nullopt;
     return removal;
   }
-  if (rule->target.empty()) return std::nullopt;
-  const std::u16string path = program_path(rule->target);
-  if (path.empty()) return std::nullopt;
-  removal.program = ResolveAgainst(install_location, path);
+  removal.program = FirewallProgram(rule->target, install_location, program_path);
+  if (removal.program.empty()) return std::nullopt;
   return removal;
 }
 

@@ -19,6 +19,8 @@
 #include "context/prompt.h"
 #include "engine/close_programs.h"
 #include "engine/close_programs_win.h"
+#include "engine/association_rules.h"
+#include "engine/associations_win.h"
 #include "engine/firewall_win.h"
 #include "engine/registry_entries_win.h"
 #include "engine/shortcut_rules.h"
@@ -306,30 +308,36 @@ bool DeleteEmptyKey(HKEY root, const std::u16string& subkey, REGSAM view) {
   return RegDeleteKeyExW(root, W(subkey), view, 0) == ERROR_SUCCESS;
 }
 
-// Step 13: the file associations, restored from their backups where the installation kept one.
+// Step 13: the file associations, restored from their backups where the installation kept one, in
+// the classes root the installation wrote them to (the product's ShortcutMode decides which).
 void RemoveAssociations(const Product& p, const std::vector<UndoAssociation>& associations) {
   SetStatusText(70);
   SetProgress(1);
-  const std::wstring backup = reinterpret_cast<const wchar_t*>((p.display_name + u" Backup").c_str());
+  const std::u16string backup_name = AssociationBackupName(p.display_name);
+  const wchar_t* const backup = W(backup_name);
   // Restores a key's default value from its backup; false when there was none.
   auto restore = [&](HKEY key) {
-    const std::u16string saved = ReadText(key, backup.c_str());
+    const std::u16string saved = ReadText(key, backup);
     if (saved.empty()) return false;
     RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(saved.c_str()),
                    static_cast<DWORD>((saved.size() + 1) * sizeof(char16_t)));
-    RegDeleteValueW(key, backup.c_str());
+    RegDeleteValueW(key, backup);
     return true;
   };
-  auto open = [](const std::u16string& subkey) { return RegistryKey::Open(HKEY_CLASSES_ROOT, W(subkey), KEY_ALL_ACCESS); };
+  const ClassesRoot classes = ClassesRootOf(AssociationScope(p.shortcut_mode));
+  const HKEY root = classes.root;
+  const REGSAM view = classes.view;
+  auto open = [&](const std::u16string& subkey) { return RegistryKey::Open(root, W(subkey), KEY_ALL_ACCESS, view); };
   for (const UndoAssociation& a : associations) {
-    const std::u16string extension = Utf8ToUtf16(a.extension), id = Utf8ToUtf16(a.program_id);
+    const std::u16string extension = classes.Key(Utf8ToUtf16(a.extension)), id = classes.Key(Utf8ToUtf16(a.program_id));
+    const std::u16string id_name = Utf8ToUtf16(a.program_id);
     const std::u16string verb = Utf8ToUtf16(a.verb);
     bool extension_restored = false;
     if (RegistryKey key = open(extension)) {
       extension_restored = restore(key.get());
       if (EqualsIgnoreAsciiCase(verb, u"open")) {
-        if (RegistryKey with = open(extension + u"\\OpenWithProgids")) RegDeleteValueW(with.get(), W(id));
-        DeleteEmptyKey(HKEY_CLASSES_ROOT, extension + u"\\OpenWithProgids", 0);
+        if (RegistryKey with = open(extension + u"\\OpenWithProgids")) RegDeleteValueW(with.get(), W(id_name));
+        DeleteEmptyKey(root, extension + u"\\OpenWithProgids", view);
       }
     }
     if (RegistryKey key = open(id)) {
@@ -341,7 +349,7 @@ void RemoveAssociations(const Product& p, const std::vector<UndoAssociation>& as
           restored = restore(icon.get());
           if (!restored) RegDeleteValueW(icon.get(), nullptr);
         }
-        if (!restored) DeleteEmptyKey(HKEY_CLASSES_ROOT, icon_key, 0);
+        if (!restored) DeleteEmptyKey(root, icon_key, view);
       }
       const std::u16string shell = id + u"\\shell", verb_key = shell + u"\\" + verb;
       if (RegistryKey s = open(shell))
@@ -351,12 +359,12 @@ void RemoveAssociations(const Product& p, const std::vector<UndoAssociation>& as
         command_restored = restore(command.get());
         if (!command_restored) RegDeleteValueW(command.get(), nullptr);
       }
-      if (!command_restored) DeleteKeyTree(HKEY_CLASSES_ROOT, verb_key, 0);
-      if (!KeyHasSubkeysOrValues(HKEY_CLASSES_ROOT, shell, 0, false)) DeleteKeyTree(HKEY_CLASSES_ROOT, shell, 0);
+      if (!command_restored) DeleteKeyTree(root, verb_key, view);
+      if (!KeyHasSubkeysOrValues(root, shell, view, false)) DeleteKeyTree(root, shell, view);
     }
-    if (!KeyHasSubkeysOrValues(HKEY_CLASSES_ROOT, id, 0, false)) {
-      DeleteKeyTree(HKEY_CLASSES_ROOT, id, 0);
-      if (!extension_restored) DeleteKeyTree(HKEY_CLASSES_ROOT, extension, 0);
+    if (!KeyHasSubkeysOrValues(root, id, view, false)) {
+      DeleteKeyTree(root, id, view);
+      if (!extension_restored) DeleteKeyTree(root, extension, view);
     }
   }
   if (!associations.empty()) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);

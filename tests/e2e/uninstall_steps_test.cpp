@@ -17,7 +17,8 @@
 namespace mve2e {
 namespace {
 
-const std::string kClasses = "HKCR\\";
+// The product's shortcuts are the installing user's (ShortcutMode 0), and so are its file types.
+const std::string kClasses = "HKCU\\Software\\Classes\\";
 const std::string kSharedDlls = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 const std::string kFontList = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 
@@ -80,7 +81,7 @@ TEST(UninstallSteps, FirewallEntriesReachTheFirewallService) {
 TEST(UninstallSteps, AssociationsFontsAndTheProductKeyOfEveryUser) {
   const std::string id = "MvE2E.Steps.File";
   const std::string restored = kClasses + ".mve2e-restored", removed = kClasses + ".mve2e-removed";
-  for (const std::string& k : {restored, removed, kClasses + id}) Reg({"delete", k, "/f", kView32});
+  for (const std::string& k : {restored, removed, kClasses + id}) Reg({"delete", k, "/f", kView64});
   Reg({"delete", "HKCU\\Software\\MvE2ESteps", "/f"});
   const Installed i = Install("uninstall-registry", [](mvpack::Project& p, const fs::path&) {
     p.settings.ProductRegistry = u"MvE2ESteps\\Product";
@@ -91,14 +92,14 @@ TEST(UninstallSteps, AssociationsFontsAndTheProductKeyOfEveryUser) {
   const std::string backup = display_name->data + " Backup";
 
   // What installing the associations left: the first extension had a file type before.
-  ASSERT_TRUE(Reg({"add", restored, "/ve", "/d", id, "/f", kView32}));
-  ASSERT_TRUE(Reg({"add", restored, "/v", backup, "/d", "Old.Type", "/f", kView32}));
-  ASSERT_TRUE(Reg({"add", restored + "\\OpenWithProgids", "/v", id, "/d", "", "/f", kView32}));
-  ASSERT_TRUE(Reg({"add", removed, "/ve", "/d", id, "/f", kView32}));
-  ASSERT_TRUE(Reg({"add", kClasses + id, "/ve", "/d", "Steps file", "/f", kView32}));
-  ASSERT_TRUE(Reg({"add", kClasses + id + "\\DefaultIcon", "/ve", "/d", "steps.ico", "/f", kView32}));
-  ASSERT_TRUE(Reg({"add", kClasses + id + "\\shell", "/ve", "/d", "open", "/f", kView32}));
-  ASSERT_TRUE(Reg({"add", kClasses + id + "\\shell\\open\\command", "/ve", "/d", "steps.exe %1", "/f", kView32}));
+  ASSERT_TRUE(Reg({"add", restored, "/ve", "/d", id, "/f", kView64}));
+  ASSERT_TRUE(Reg({"add", restored, "/v", backup, "/d", "Old.Type", "/f", kView64}));
+  ASSERT_TRUE(Reg({"add", restored + "\\OpenWithProgids", "/v", id, "/d", "", "/f", kView64}));
+  ASSERT_TRUE(Reg({"add", removed, "/ve", "/d", id, "/f", kView64}));
+  ASSERT_TRUE(Reg({"add", kClasses + id, "/ve", "/d", "Steps file", "/f", kView64}));
+  ASSERT_TRUE(Reg({"add", kClasses + id + "\\DefaultIcon", "/ve", "/d", "steps.ico", "/f", kView64}));
+  ASSERT_TRUE(Reg({"add", kClasses + id + "\\shell", "/ve", "/d", "open", "/f", kView64}));
+  ASSERT_TRUE(Reg({"add", kClasses + id + "\\shell\\open\\command", "/ve", "/d", "steps.exe %1", "/f", kView64}));
   AppendSection(i, "[Associations]",
                 {".mve2e-restored~!~" + id + "~!~open~!~steps.ico", ".mve2e-removed~!~" + id + "~!~open~!~steps.ico"});
 
@@ -119,11 +120,11 @@ TEST(UninstallSteps, AssociationsFontsAndTheProductKeyOfEveryUser) {
   EXPECT_EQ(r.code, 0u);
   EXPECT_FALSE(KeyExists(i.key, kView32));
 
-  EXPECT_EQ(QueryValue(restored, "", kView32), (RegValue{"REG_SZ", "Old.Type"}));
-  EXPECT_FALSE(QueryValue(restored, backup, kView32)) << "the backup value goes once restored";
-  EXPECT_FALSE(KeyExists(restored + "\\OpenWithProgids", kView32));
-  EXPECT_FALSE(KeyExists(removed, kView32)) << "no backup: the extension goes, also after its identifier went";
-  EXPECT_FALSE(KeyExists(kClasses + id, kView32));
+  EXPECT_EQ(QueryValue(restored, "", kView64), (RegValue{"REG_SZ", "Old.Type"}));
+  EXPECT_FALSE(QueryValue(restored, backup, kView64)) << "the backup value goes once restored";
+  EXPECT_FALSE(KeyExists(restored + "\\OpenWithProgids", kView64));
+  EXPECT_FALSE(KeyExists(removed, kView64)) << "no backup: the extension goes, also after its identifier went";
+  EXPECT_FALSE(KeyExists(kClasses + id, kView64));
 
   EXPECT_FALSE(fs::exists(fonts / "mve2e-steps.ttf"));
   EXPECT_FALSE(QueryValue(kFontList, "MvE2E Steps (TrueType)", kView32));
@@ -132,7 +133,7 @@ TEST(UninstallSteps, AssociationsFontsAndTheProductKeyOfEveryUser) {
   EXPECT_FALSE(KeyExists("HKCU\\Software\\MvE2ESteps\\Product", kView32));
   EXPECT_FALSE(KeyExists("HKCU\\Software\\MvE2ESteps", kView32)) << "its empty parent goes too";
   EXPECT_TRUE(KeyExists("HKCU\\Software", kView32));
-  Reg({"delete", restored, "/f", kView32});
+  Reg({"delete", restored, "/f", kView64});
 }
 
 // Shared files counted down: a count of 2 goes to 1 and the file stays; a count of 1 goes to 0 and

@@ -284,6 +284,13 @@ int main(int argc, char** argv) {
         u"a,b,c\r\n"
         u"\\HKLM\\Software\\Acme,\"open,1,x,1\r\n";
     Write("registry_script", "every-form", Utf16Le(registry));
+    // Association walk: kind byte, then extension, file type, existing default, verbs, icon and
+    // firewall rules separated by zero bytes.
+    static constexpr char kOwned[] =
+        "\x01.acme\0Acme.Doc\0Old.Type\0open, print\0acme.exe,1\0" "8080;Web;3;0\r\nbin\\server.exe;Server;0;1\r\n";
+    static constexpr char kRefused[] = "\x06" "acme\0!Acme.Doc\0CLSID\\{0}\0open\0\0" "53;Dns;2\r\n";
+    Write("associations", "owned", std::span(reinterpret_cast<const std::uint8_t*>(kOwned), sizeof kOwned - 1));
+    Write("associations", "refused", std::span(reinterpret_cast<const std::uint8_t*>(kRefused), sizeof kRefused - 1));
     for (const char16_t* number : {u"14.5", u"-0", u"1e-07", u"123456789012345683968", u"2.2250738585072014e-308",
                                    u"4.9406564584124654e-324", u"1.7976931348623157e+308", u"nan(x_1)", u"Infinity"})
       Write("real_text", std::string(number, number + std::char_traits<char16_t>::length(number)), Utf16Le(number));

@@ -13,6 +13,7 @@
 #include "base/version.h"
 #include "build.h"
 #include "extract.h"
+#include "engine/firewall_rules.h"
 #include "engine/registry_script.h"
 #include "install_path.h"
 #include "package/corrupt.h"
@@ -161,6 +162,15 @@ void CheckSettings(const Project& p, Problems& problems) {
                      "record " + std::to_string(i + 1) + " \"" + mv::Utf16ToUtf8(plan[i].text) +
                          "\" is not one the installer can apply (\"key\" or \"key, value name, type, data, mode\" "
                          "with a known type and mode 1 to 7)");
+  }
+
+  // The firewall rules, read as the installer reads them when it starts.
+  try {
+    mv::ReadFirewallRules(s.FirewallRules);
+  } catch (const mv::CorruptPackage&) {
+    problems.Add("settings.firewallRules",
+                 "a line without four \";\"-separated fields (target;name;protocols;options): the installer would "
+                 "stop as damaged (code 90)");
   }
 
   // What the installer itself reads, with its own reader and range checks.

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/firewall_rules.h"
 #include "opened_installer.h"
 #include "package/corrupt.h"
 #include "package/installer_file.h"
@@ -19,6 +20,7 @@ bool IsSigned(std::span<const std::uint8_t> file) {
 std::string Check(std::span<const std::uint8_t> file, Verdict& verdict) {
   std::string notes;
   OpenedInstaller o = OpenInstaller(file);
+  mv::ReadFirewallRules(o.settings.FirewallRules);  // read with the package, before the installer's own checks
   auto before = file.first(o.section.raw_offset);
   if (o.settings.IntegrityCheck == 2)
     notes += o.certificate_table.length != 0
@@ -95,6 +97,7 @@ std::string DescribeCorruptCode(int code) {
       {71, "a negative size in the file size table"},
       {72, "a size in the file size table beyond 0x73333333"},
       {73, "a file record's size differs from its entry in the file size table"},
+      {90, "a firewall rule line without four \";\"-separated fields"},
       {101, "a file record is damaged (wrong magic, cut short, or its bytes run past the file data)"},
       {110, "a file record with an invalid destination kind (2, 3, 13 or more) and no destination"},
   };

@@ -79,6 +79,8 @@ TEST(MvpackProjectCheck, EachBadValueIsRefusedWithItsPlaceAndRule) {
       {R"({"settings": {"dialogBG": "#102030"}})", {{"settings.dialogBG", "left out of the package: its group is off"}}},
       {R"({"settings": {"registryScript": "\\HKLM\\Software\\A\r\n\\HKLM\\Software\\A,V,1,x,9\r\n"}})",
        {{"settings.registryScript", "record 2 \"\\HKLM\\Software\\A,V,1,x,9\" is not one the installer can apply"}}},
+      {R"({"settings": {"firewallRules": "8080;Web;3;0\r\n8081;Three fields;3\r\n"}})",
+       {{"settings.firewallRules", "the installer would stop as damaged (code 90)"}}},
       // Kinds and flags the installer accepts.
       {OneFile(R"("kind": 2)"), {{"files[0].kind", "kind 2 " + kind_rule}}},
       {OneFile(R"("kind": 99)"), {{"files[0].kind", "kind 99 " + kind_rule}}},

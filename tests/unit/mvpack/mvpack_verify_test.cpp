@@ -74,6 +74,25 @@ TEST(MvpackVerify, TheFileCrcAndSigningExcludeEachOther) {
 
 // Each damaged record earns the code the installer stops with; records the installer accepts stay
 // sound. The chunks are small, so records straddle chunk borders.
+// A firewall rule line without four fields: the installer refuses the package as it reads it, and so
+// does verify, with the same code.
+TEST(MvpackVerify, AMalformedFirewallRuleIsCode90) {
+  const fs::path dir = fs::temp_directory_path() / "mvpack-verify-firewall";
+  fs::remove_all(dir);
+  const mv::Bytes runtime = mv::testing::MakeTestPe(mv::testing::FourSections());
+  Project p = SignableProject(dir);
+  const std::string sound = "8080;Web;3;0\r\n";
+  p.settings.FirewallRules.assign(sound.begin(), sound.end());
+  EXPECT_EQ(VerifyInstaller(BuildInstaller(p, runtime).file).kind, Verdict::kSound);
+  const std::string bad = sound + "8081;Three fields;3\r\n";
+  p.settings.FirewallRules.assign(bad.begin(), bad.end());
+  const Verdict v = VerifyInstaller(BuildInstaller(p, runtime).file);
+  EXPECT_EQ(v.kind, Verdict::kCorrupt);
+  EXPECT_EQ(v.code, 90);
+  EXPECT_NE(v.message.find("firewall rule"), std::string::npos) << v.message;
+  fs::remove_all(dir);
+}
+
 TEST(MvpackVerify, EveryFileRecordIsChecked) {
   std::vector<std::int32_t> sizes;
   const mv::Bytes sound = testing::RecordStream({testing::Record("a.txt"), testing::Record("b.txt")}, &sizes);

@@ -14,6 +14,8 @@ namespace {
 TEST(Firewall, RemovalsNeedAConnection) {
   FirewallService firewall;
   EXPECT_FALSE(firewall.connected());
+  EXPECT_EQ(firewall.OpenPort(8080, kFirewallTcp, u"Web"), kFirewallNotConnected);
+  EXPECT_EQ(firewall.AuthorizeProgram(u"C:\\x\\app.exe", u"App"), kFirewallNotConnected);
   EXPECT_EQ(firewall.RemovePort(8080, kFirewallTcp), E_POINTER);
   EXPECT_EQ(firewall.RemoveProgram(u"C:\\x\\app.exe"), E_POINTER);
 }
@@ -30,6 +32,9 @@ TEST(Firewall, ConnectsToTheCurrentProfileAndReachesTheService) {
   const HRESULT removed = firewall.RemoveProgram(u"C:\\nowhere\\app.exe");
   EXPECT_NE(removed, E_POINTER);
   EXPECT_NE(removed, E_UNEXPECTED);
+  // Wine accepts additions without keeping them: each reaches the service and none faults.
+  for (const long protocol : {kFirewallTcp, kFirewallUdp}) EXPECT_EQ(firewall.OpenPort(54321, protocol, u"Web"), 0);
+  EXPECT_EQ(firewall.AuthorizeProgram(u"C:\\windows\\system32\\cmd.exe", u"Shell"), 0);
   // A second connection replaces the first.
   EXPECT_EQ(firewall.Connect(), 0);
   EXPECT_TRUE(firewall.connected());
