@@ -121,7 +121,7 @@ bool HoldsExactly(HANDLE file, const Bytes& expected) {
 // found, and nothing is imported.
 void MergeRegistryFile(const InstallContext& c) {
   if (c.settings.RegMergeData.empty()) return;
-  CreatedTempFile temp = CreateTempFile(u"", u"reg", {GENERIC_WRITE, 0});
+  CreatedTempFile temp = CreateTempFile(u"", u"reg", {GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL, false, true});
   DWORD error = ERROR_SUCCESS;
   if (!temp.handle || !WriteAllTo(temp.handle.get(), c.settings.RegMergeData)) error = GetLastError();
   temp.handle.reset();

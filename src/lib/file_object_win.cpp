@@ -101,8 +101,12 @@ int FileObject::Open(std::u16string_view given, std::uint32_t flags, std::uint32
                               : request.placement == Placement::kTempBesidePath ? FolderOf(path)
                                                                                  : TemporaryFolder();
       std::u16string extension = request.placement == Placement::kTempWithExtension ? path : std::u16string();
-      CreatedTempFile temp = CreateTempFile(folder, extension,
-                                            {access, share, attributes, (flags & open_flags::kInheritable) != 0});
+      // A file in the temporary folder is the run's own (the extraction file, the working log): only
+      // the run may open it. One made elsewhere keeps what its folder passes down.
+      const bool in_temp_folder = request.placement == Placement::kTempInTempFolder ||
+                                  request.placement == Placement::kTempWithExtension;
+      CreatedTempFile temp = CreateTempFile(
+          folder, extension, {access, share, attributes, (flags & open_flags::kInheritable) != 0, in_temp_folder});
       if (temp.path.empty()) return Fail(kFileUnknownError, GetLastError());
       path = std::move(temp.path);
       created = std::move(temp.handle);

@@ -36,7 +36,56 @@ struct LocalDescriptor {
   }
 };
 
+std::vector<std::uint8_t> WellKnownSid(WELL_KNOWN_SID_TYPE type) {
+  std::vector<std::uint8_t> sid(SECURITY_MAX_SID_SIZE);
+  DWORD size = static_cast<DWORD>(sid.size());
+  if (!CreateWellKnownSid(type, nullptr, sid.data(), &size)) return {};
+  sid.resize(size);
+  return sid;
+}
+
+std::vector<std::uint8_t> ProcessUserSid() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+  UniqueHandle token(raw);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<std::uint8_t> buffer(size);
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
+  PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+  if (!IsValidSid(sid)) return {};
+  const auto* first = static_cast<const std::uint8_t*>(sid);
+  return std::vector<std::uint8_t>(first, first + GetLengthSid(sid));
+}
+
 }  // namespace
+
+PrivateFileSecurity::PrivateFileSecurity()
+    : administrators_(WellKnownSid(WinBuiltinAdministratorsSid)), system_(WellKnownSid(WinLocalSystemSid)) {
+  if (administrators_.empty() || system_.empty()) return;
+  // An elevated run's token has the administrators enabled, which the same user's unelevated
+  // programs have only for denying: granting the administrators alone keeps those programs out.
+  // A run that is not elevated grants its account, or it could not open the file itself.
+  BOOL elevated = FALSE;
+  if (!CheckTokenMembership(nullptr, administrators_.data(), &elevated)) return;
+  if (!elevated) {
+    user_ = ProcessUserSid();
+    if (user_.empty()) return;
+  }
+  std::vector<std::vector<std::uint8_t>*> grantees = {&administrators_, &system_};
+  if (!user_.empty()) grantees.push_back(&user_);
+  DWORD size = sizeof(ACL);
+  for (const auto* sid : grantees) size += static_cast<DWORD>(sizeof(ACCESS_ALLOWED_ACE) + sid->size());
+  acl_.resize(size);
+  PACL acl = reinterpret_cast<PACL>(acl_.data());
+  if (!InitializeAcl(acl, size, ACL_REVISION)) return;
+  for (auto* sid : grantees)
+    if (!AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid->data())) return;
+  made_ = InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+          SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+          SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+}
 
 std::vector<std::uint8_t> LoosenedAcl(PACL dacl, PSID world) {
   ACL_SIZE_INFORMATION info{};

@@ -9,6 +9,25 @@
 
 namespace mv {
 
+// A security descriptor for the files the run writes for itself and reads, imports or runs again:
+// full access for the administrators and the system, and for the running account when the run is
+// not elevated; nothing for anyone else, and nothing passed down from the folder (the user's
+// temporary folder grants the user's unelevated programs everything).
+class PrivateFileSecurity {
+ public:
+  PrivateFileSecurity();
+  PrivateFileSecurity(const PrivateFileSecurity&) = delete;
+  PrivateFileSecurity& operator=(const PrivateFileSecurity&) = delete;
+  // Null when the process's account could not be read; the file's sharing then keeps others out
+  // alone while it is held.
+  PSECURITY_DESCRIPTOR descriptor() { return made_ ? &descriptor_ : nullptr; }
+
+ private:
+  std::vector<std::uint8_t> user_, administrators_, system_, acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  bool made_ = false;
+};
+
 // Clears the read-only, hidden and system attributes of an existing file, keeping the others.
 // True when none of them is left set.
 bool ClearRestrictiveAttributes(const std::u16string& path);

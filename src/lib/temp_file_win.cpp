@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "lib/file_security_win.h"
 #include "lib/folder_win.h"
 #include "lib/handle_win.h"
 #include "lib/wide_win.h"
@@ -10,8 +11,9 @@ namespace mv {
 
 namespace {
 
-TempCreateResult CreateExclusive(const std::u16string& path, const TempFileAccess& how, UniqueHandle& out) {
-  SECURITY_ATTRIBUTES security{sizeof security, nullptr, how.inheritable ? TRUE : FALSE};
+TempCreateResult CreateExclusive(const std::u16string& path, const TempFileAccess& how,
+                                 PSECURITY_DESCRIPTOR descriptor, UniqueHandle& out) {
+  SECURITY_ATTRIBUTES security{sizeof security, descriptor, how.inheritable ? TRUE : FALSE};
   out.reset(CreateFileW(W(path), how.access, how.share, &security, CREATE_NEW, how.attributes, nullptr));
   if (out) return TempCreateResult::kCreated;
   switch (GetLastError()) {
@@ -27,6 +29,8 @@ TempCreateResult CreateExclusive(const std::u16string& path, const TempFileAcces
 
 CreatedTempFile TryGeneratedNames(std::u16string folder, std::u16string_view extension, bool give_up_on_denials,
                                   const TempFileAccess& how) {
+  PrivateFileSecurity private_security;
+  PSECURITY_DESCRIPTOR descriptor = how.private_to_account ? private_security.descriptor() : nullptr;
   TempNameAttempts attempts(give_up_on_denials);
   TempNameFolder current = TempNameFolder::kAsked;
   while (attempts.More()) {
@@ -40,7 +44,7 @@ CreatedTempFile TryGeneratedNames(std::u16string folder, std::u16string_view ext
     }
     std::u16string path = JoinTempPath(folder, TempFileName(ProcessTempNameGenerator().NextDigits(), extension));
     UniqueHandle handle;
-    const TempCreateResult result = CreateExclusive(path, how, handle);
+    const TempCreateResult result = CreateExclusive(path, how, descriptor, handle);
     attempts.Record(result);
     if (result == TempCreateResult::kCreated) return {std::move(path), std::move(handle)};
   }

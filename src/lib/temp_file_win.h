@@ -21,6 +21,10 @@ struct TempFileAccess {
   DWORD share = 0;
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
   bool inheritable = false;
+  // Only the running account, the administrators and the system may open the file (for files the
+  // run reads back, imports or runs); otherwise it gets what its folder passes down, as a file that
+  // is later moved into place must.
+  bool private_to_account = false;
 };
 
 struct CreatedTempFile {

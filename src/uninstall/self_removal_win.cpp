@@ -44,6 +44,7 @@ bool RemoveUninstaller() {
   how.share = FILE_SHARE_READ;
   how.attributes = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE;
   how.inheritable = true;
+  how.private_to_account = true;
   CreatedTempFile batch = CreateTempFile(TempFolder(), u"bat", how);
   if (batch.path.empty()) return false;
   const OsInfo& os = GetOsInfo();

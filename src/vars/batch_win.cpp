@@ -73,7 +73,7 @@ bool WriteBatchFile(const std::u16string& folder, bool own_folder, const Bytes& 
     writer.reset(CreateFileW(W(out.path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   } else {
-    CreatedTempFile temp = CreateTempFile(folder, u"bat", {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ});
+    CreatedTempFile temp = CreateTempFile(folder, u"bat", {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, false, true});
     out.path = std::move(temp.path);
     writer = std::move(temp.handle);
   }
@@ -100,7 +100,7 @@ bool CreateCaptureFile(const std::u16string& folder, bool own_folder, OwnFile& o
     out.path = JoinPath(folder, u"cs_batch.log");
     out.handle.reset(CreateFileW(W(out.path), GENERIC_READ, kShare, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   } else {
-    CreatedTempFile temp = CreateTempFile(folder, u"log", {GENERIC_READ, kShare});
+    CreatedTempFile temp = CreateTempFile(folder, u"log", {GENERIC_READ, kShare, FILE_ATTRIBUTE_NORMAL, false, true});
     out.path = std::move(temp.path);
     out.handle = std::move(temp.handle);
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/file_security_win.h"
 #include "lib/handle_win.h"
 
 namespace mv {
@@ -206,6 +207,54 @@ TEST_F(TempFile, EmptyFolderMeansTheUserTemporaryFolder) {
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path, UserTemp() + NameOf(path));
   EXPECT_TRUE(IsTempName(NameOf(path), u"log"));
+}
+
+// The descriptor private temporary files are created with. Wine turns a descriptor given at
+// creation into the Unix file's mode and keeps no access list, so what is checked here is the
+// descriptor the run hands to CreateFileW, and that the run can still open such a file itself.
+TEST_F(TempFile, APrivateFileGrantsOnlyTheAdministratorsAndTheSystemToAnElevatedRun) {
+  std::vector<std::uint8_t> administrators(SECURITY_MAX_SID_SIZE);
+  DWORD size = static_cast<DWORD>(administrators.size());
+  ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators.data(), &size));
+  BOOL elevated = FALSE;
+  ASSERT_TRUE(CheckTokenMembership(nullptr, administrators.data(), &elevated));
+  ASSERT_TRUE(elevated) << "Wine's processes run with the administrators enabled, as an elevated run does";
+
+  PrivateFileSecurity security;
+  ASSERT_NE(security.descriptor(), nullptr);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(security.descriptor(), &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED) << "nothing may be passed down from the temporary folder";
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(security.descriptor(), &present, &dacl, &defaulted));
+  ASSERT_TRUE(present);
+  ASSERT_NE(dacl, nullptr) << "a null list would grant everyone everything";
+  // Exactly the administrators and the system, with every right: not the account, which the same
+  // user's unelevated programs share.
+  std::vector<WELL_KNOWN_SID_TYPE> granted;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, &ace));
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    ASSERT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
+    EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS)) << i;
+    PSID sid = &allowed->SidStart;
+    if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) granted.push_back(WinBuiltinAdministratorsSid);
+    else if (IsWellKnownSid(sid, WinLocalSystemSid)) granted.push_back(WinLocalSystemSid);
+    else ADD_FAILURE() << "entry " << i << " grants another account";
+  }
+  EXPECT_EQ(granted, (std::vector<WELL_KNOWN_SID_TYPE>{WinBuiltinAdministratorsSid, WinLocalSystemSid}));
+
+  TempFileAccess how;
+  how.private_to_account = true;
+  CreatedTempFile made = CreateTempFile(folder_, u"reg", how);
+  ASSERT_FALSE(made.path.empty());
+  cleanup_.File(made.path);
+  made.handle.reset();
+  UniqueHandle again(CreateFileW(W(made.path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(again) << "the run itself opens its private file by name: " << GetLastError();
 }
 
 }  // namespace
