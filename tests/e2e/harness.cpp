@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -199,6 +200,17 @@ ToolResult RunTool(const fs::path& exe, const std::vector<std::string>& args, in
   }
   fs::remove(errors_file);
   return {status ? *status : -1, std::move(output), std::move(errors)};
+}
+
+ToolResult RunUi(const std::vector<std::string>& args, int timeout_seconds) {
+  ToolResult r = RunTool(HelperExe("mvui"), args, timeout_seconds);
+  const bool its_own = r.errors.find("mvui: ") != std::string::npos || r.errors.find("usage: mvui") != std::string::npos;
+  if (r.status > 0 && !its_own) {
+    std::printf("[ note ] the UI helper ended with %d before it ran (%s); starting it once more\n", r.status,
+                r.errors.c_str());
+    r = RunTool(HelperExe("mvui"), args, timeout_seconds);
+  }
+  return r;
 }
 
 }  // namespace mve2e

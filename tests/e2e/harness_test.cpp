@@ -33,13 +33,13 @@ TEST(Harness, ReportsExactThirtyTwoBitExitCodes) {
 
 TEST(Harness, UiHelperReadsAndClicksASystemMessageBox) {
   WindowsRun box(HelperExe("msgbox"), "\"MV harness\" \"Press a button\"", 60);
-  ToolResult list = RunTool(HelperExe("mvui"), {"list", "--title", "MV harness", "--timeout", "20000"});
+  ToolResult list = RunUi({"list", "--title", "MV harness", "--timeout", "20000"});
   ASSERT_EQ(list.status, 0) << list.output << list.errors;
   EXPECT_NE(list.output.find("1\tButton\tOK"), std::string::npos) << list.output;
   EXPECT_NE(list.output.find("2\tButton\tCancel"), std::string::npos) << list.output;
   EXPECT_NE(list.output.find("Press a button"), std::string::npos) << list.output;
 
-  ToolResult click = RunTool(HelperExe("mvui"), {"click", "--title", "MV harness", "--id", "2"});
+  ToolResult click = RunUi({"click", "--title", "MV harness", "--id", "2"});
   ASSERT_EQ(click.status, 0) << click.output << click.errors;
   ExitCode r = box.Wait();
   EXPECT_FALSE(r.timed_out);
@@ -50,7 +50,7 @@ TEST(Harness, EndsAProgramThatOutlivesItsTimeOut) {
   // Nobody answers this message box: the harness must end it and say so.
   ExitCode r = RunWindows(HelperExe("msgbox"), "\"MV unanswered\" \"Nobody will press this\"", 3);
   EXPECT_TRUE(r.timed_out);
-  ToolResult find = RunTool(HelperExe("mvui"), {"find", "--title", "MV unanswered", "--timeout", "500"});
+  ToolResult find = RunUi({"find", "--title", "MV unanswered", "--timeout", "500"});
   EXPECT_EQ(find.status, 1) << "the window should be gone with its process";
 }
 

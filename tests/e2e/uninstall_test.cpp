@@ -210,7 +210,7 @@ TEST(Uninstall, ShowsTheProductsBackgroundWindowWhenNotSilent) {
   WindowsRun run(command->exe, "/a " + command->arguments, 120, dir);
   // The caption is the product's taskbar text, read back from its key (the default would be "Setup").
   const ToolResult found =
-      RunTool(HelperExe("mvui"), {"find", "--class", "SEA Window Class", "--title", caption, "--timeout", "30000"}, 40);
+      RunUi({"find", "--class", "SEA Window Class", "--title", caption, "--timeout", "30000"}, 40);
   EXPECT_EQ(found.status, 0) << found.output;
   r = run.Wait();
   ASSERT_FALSE(r.timed_out);
@@ -256,7 +256,7 @@ TEST(Uninstall, ClosesTheProgramsItsRecordNames) {
   Process ended = box("MvE2E end me");
   Process kept = box("MvE2E keep me");
   for (const char* title : {"MvE2E close me", "MvE2E end me", "MvE2E keep me"})
-    ASSERT_EQ(RunTool(HelperExe("mvui"), {"find", "--title", title, "--timeout", "30000"}, 40).status, 0) << title;
+    ASSERT_EQ(RunUi({"find", "--title", title, "--timeout", "30000"}, 40).status, 0) << title;
 
   fs::copy_file(RuntimeExe(), dir / "uninstall.exe");
   const ExitCode r = RunWindows(dir / "uninstall.exe", "/silent /u:\"MvE2E uninstall-close\"", 60, dir);
