@@ -1,13 +1,18 @@
 // Install.log written by real installers: a damaged package found while the installation actions
 // run is explained in the log even with the logging setting off; one found before them, or a sound
-// run without logging, leaves no log; conditional deletions; an old log too large to convert.
+// run without logging, leaves no log; a damaged chunk among many decoded side by side; conditional
+// deletions; an old log too large to convert.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "base/bytes.h"
+#include "package/crc32.h"
+#include "package/header.h"
 #include "scenario.h"
+#include "verify.h"
 
 namespace mve2e {
 namespace {
@@ -65,6 +70,56 @@ TEST(Records, DamagedFileDataIsExplainedInInstallLog) {
     EXPECT_NE(text.rfind(code + "\r\n", summary), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with(code + "\r\n\r\n")) << text;
   }
+}
+
+// A chunk whose CRC is off, among more chunks than the installer decodes side by side and not among
+// the last ones: the run reports that chunk's code (62) as a damaged package, in Install.log and with
+// exit code 2, instead of ending in another way while the other chunks are still being decoded.
+TEST(Records, ADamagedChunkAmongManyDecodedSideBySideIsReportedWithItsCode) {
+  const fs::path dir = ScratchDir("records-damaged-chunk");
+  const fs::path product = dir / "product";
+  const fs::path log = product / "logs" / "Install.log";
+  mvpack::Project project = SmallProject(dir);
+  project.settings.DefaultInstallDir = WindowsPath(product);
+  project.settings.UninstallSubdir = u"logs";
+  mv::Bytes noise(60000);
+  std::uint32_t x = 777;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  WriteAll(dir / "files" / "more.bin", noise);
+  mvpack::ProjectFile more = project.files.back();
+  more.source = dir / "files" / "more.bin";
+  more.record.name = "more.bin";
+  project.files.push_back(more);
+  const Built sound = Build(project, dir / "sound.exe");
+
+  // The chunks: [length][CRC-32][stored bytes] one after the other.
+  const std::size_t block = sound.installer.section.raw_offset + sound.installer.header.SettingsEnd();
+  const std::size_t block_end = block + static_cast<std::size_t>(sound.installer.header.data_size);
+  std::vector<std::size_t> chunks;
+  for (std::size_t at = block; at < block_end; at += 8 + mv::LoadLe32(&sound.installer.file.at(at))) chunks.push_back(at);
+  ASSERT_GE(chunks.size(), 12u) << "more chunks than the installer's up to eight decoding threads";
+
+  // The second chunk's CRC is off by one bit; the whole block's CRC in the header is made to match,
+  // so that only the chunk's own check can find it.
+  mv::Bytes bytes = sound.installer.file;
+  bytes.at(chunks[1] + 4) ^= 0x01;
+  mv::PackageHeader header = sound.installer.header;
+  header.data_crc = mv::Crc32(std::span<const std::uint8_t>(bytes.data() + block, block_end - block));
+  const mv::Bytes head = mv::SerializeHeader(header);
+  std::copy(head.begin(), head.end(), bytes.begin() + static_cast<std::ptrdiff_t>(sound.installer.section.raw_offset));
+  const mvpack::Verdict v = mvpack::VerifyInstaller(bytes);
+  ASSERT_EQ(v.kind, mvpack::Verdict::kCorrupt);
+  ASSERT_EQ(v.code, 62);
+
+  const fs::path damaged = dir / "damaged.exe";
+  WriteAll(damaged, bytes);
+  const ExitCode r = RunWindows(damaged, "/silent", 60, dir);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 2u);
+  ASSERT_TRUE(fs::exists(log));
+  const std::string text = Text(log);
+  EXPECT_NE(text.find("\r\n*** FAILURE SUMMARY ***\r\nThis installation program is corrupt."), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("Error code: 62\r\n\r\n")) << text;
 }
 
 // The package's conditional deletions run when the file pass begins: matching files go, files of the
