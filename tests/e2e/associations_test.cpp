@@ -136,12 +136,6 @@ std::string DebugText(const std::string& text) {
   return out;
 }
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 // The trace lines that hold `call`, each as the call's name and its arguments after the object's
 // address ("fw_port_put_Port 018C1850 45690" gives "fw_port_put_Port 45690").
 std::vector<std::string> Lines(const std::string& trace, const std::string& call) {

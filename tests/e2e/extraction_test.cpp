@@ -322,6 +322,27 @@ TEST(Extraction, TheRestartFinishesWhatARunLeft) {
     EXPECT_NE(e.path().filename().string(), extraction_file) << e.path();
 }
 
+// The files the run keeps in the temporary folder and reads back (the extraction file the decoded
+// records go to, the working log) are held so that another program of the same user can neither
+// write nor delete them while the run has them, and they go with the run.
+TEST(Extraction, NoOtherProgramCanChangeTheFilesTheRunReadsBack) {
+  const fs::path dir = ScratchDir("extraction-held");
+  const Built built = Build(SmallProject(dir), dir / "setup.exe");
+  Process tamperer({(SourceDir() / "scripts" / "wine-exec").string(), HelperExe("trywrite").string(), "-temp", "TMP", "90", "2"},
+                   true);
+  ASSERT_TRUE(tamperer.WaitForOutput("watching", 30));
+  const ExitCode r = RunWindows(built.path, "/silent", 90, dir);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  ASSERT_EQ(tamperer.Wait(100), 0) << tamperer.output();
+  const std::string& seen = tamperer.output();
+  EXPECT_EQ(Count(seen, "\nfile VQT"), 2u) << seen;
+  EXPECT_EQ(Count(seen, "write refused"), 2u) << seen;
+  EXPECT_EQ(Count(seen, "delete refused"), 2u) << seen;
+  EXPECT_NE(seen.find("gone"), std::string::npos) << seen;
+  EXPECT_TRUE(fs::exists(dir / "installed" / "data.bin"));
+}
+
 // A destination on a tiny drive: the run ends with 17 and leaves no partial file; an older copy of the
 // file that was to be replaced stays byte for byte as it was.
 TEST(Extraction, FullDiskEndsWith17AndLeavesNoPartialFile) {

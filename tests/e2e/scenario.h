@@ -14,6 +14,10 @@ namespace mve2e {
 mv::Bytes ReadAll(const fs::path& path);
 // The file's bytes as an 8-bit string (empty when it cannot be read).
 std::string Text(const fs::path& path);
+
+// How often `part` occurs in `text`, without overlaps.
+std::size_t Count(const std::string& text, const std::string& part);
+
 void WriteAll(const fs::path& path, const mv::Bytes& bytes);
 
 // The path as a Windows program of the session sees it, through Wine's Z: drive.

@@ -37,12 +37,6 @@ std::string DebugText(const std::string& text) {
   return out;
 }
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 // Wine's firewall objects keep no exception: adding one succeeds without effect, removing a port
 // answers "not implemented" and removing a program succeeds. What can be seen is which calls reach
 // them, in the firewall channel's output.

@@ -1,10 +1,13 @@
 // trywrite: stands for another program of the same user that tries to change a file the runtime has
 // just written and is about to hand to another program. It watches a folder (the temporary folder
-// with "-temp") for a new file named "VQT*.<extension>" and, for the first that appears, tries to open
-// it for writing and for deletion (which a rename needs), sharing everything. Prints "file <name>",
-// then one line per try: "write refused <error>" or "write opened", and likewise for "delete"; then
-// "gone" once the file is no longer there, or "still there" when the seconds given are over. Ends
-// with 0 once it has tried, 1 when no file appeared in time.
+// with "-temp") for new files named "VQT*.<extension>" and, for each of the first N that appear (one
+// unless a count follows the seconds), tries to open it for writing and for deletion (which a rename
+// needs), sharing everything. Prints "file <name>", then one line per try: "write refused <error>" or
+// "write opened", and likewise for "delete"; then "gone" once those files are no longer there, or
+// "still there" when the seconds given are over. Ends with 0 once it has tried, 1 when fewer files
+// appeared in time.
+//
+//   trywrite FOLDER|-temp EXTENSION SECONDS [COUNT]
 #include <windows.h>
 
 #include <cstdio>
@@ -39,7 +42,7 @@ void Try(const std::wstring& path, DWORD access, const char* what) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) return 2;
+  if (argc != 4 && argc != 5) return 2;
   std::wstring folder = argv[1];
   if (folder == L"-temp") {
     wchar_t buffer[MAX_PATH + 1];
@@ -49,30 +52,35 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
   const std::wstring pattern = folder + L"VQT*." + argv[2];
+  const std::size_t wanted = argc == 5 ? std::wcstoul(argv[4], nullptr, 10) : 1;
   const std::set<std::wstring> before = Names(pattern);
   std::puts("watching");
   std::fflush(stdout);
   const DWORD deadline = GetTickCount() + static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) * 1000;
-  while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
+  const auto time_left = [&] { return static_cast<LONG>(deadline - GetTickCount()) > 0; };
+  std::set<std::wstring> tried;
+  while (tried.size() < wanted) {
+    if (!time_left()) return 1;
     for (const std::wstring& name : Names(pattern)) {
-      if (before.count(name)) continue;
+      if (before.count(name) || tried.count(name) || tried.size() == wanted) continue;
+      tried.insert(name);
       std::printf("file %ls\n", name.c_str());
-      const std::wstring path = folder + name;
-      Try(path, GENERIC_WRITE, "write");
-      Try(path, DELETE, "delete");
+      Try(folder + name, GENERIC_WRITE, "write");
+      Try(folder + name, DELETE, "delete");
       std::fflush(stdout);
-      // Then it waits for the file to go, as its owner said it would.
-      while (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (static_cast<LONG>(deadline - GetTickCount()) <= 0) {
-          std::puts("still there");
-          return 0;
-        }
-        Sleep(50);
-      }
-      std::puts("gone");
-      return 0;
     }
     Sleep(5);
   }
-  return 1;
+  // Then it waits for the files to go, as their owner said they would.
+  for (const std::wstring& name : tried) {
+    while (GetFileAttributesW((folder + name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (!time_left()) {
+        std::puts("still there");
+        return 0;
+      }
+      Sleep(50);
+    }
+  }
+  std::puts("gone");
+  return 0;
 }
