@@ -269,6 +269,17 @@ int main(int argc, char** argv) {
     const std::string narrow = Utf16ToUtf8(script);
     Write("csv", "narrow", Join({Bytes{0}, text(narrow)}));
 
+    // Server replies (the first byte: the size of the pieces they arrive in) and web addresses.
+    const char* const replies[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello",
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 302 Found\r\nLocation: /next\r\nTransfer-Encoding: chunked\r\n\r\n"
+        "4;x=1\r\nWiki\r\n0\r\nTrailer: t\r\n\r\n",
+        "HTTP/1.0 403\nServer: x\n\nto the end",
+        "http://[::1]:8080/notify?v=1.0&s=42#frag",
+    };
+    for (std::size_t i = 0; i < std::size(replies); ++i)
+      Write("http_reply", "reply" + std::to_string(i), Join({Bytes{static_cast<std::uint8_t>(i * 5)}, text(replies[i])}));
+
     // Registry script: every type and mode, a key, an illegal record and a line that is not CSV.
     const std::u16string registry =
         u"\\HKLM\\Software\\Acme\r\n"
