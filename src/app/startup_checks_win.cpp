@@ -6,6 +6,7 @@
 #include "app/exit_win.h"
 #include "context/install_context_win.h"
 #include "context/prompt.h"
+#include "context/web_requests_win.h"
 #include "ui/message_box_win.h"
 #include "base/codepage.h"
 #include "base/format.h"
@@ -42,10 +43,9 @@ std::u16string TextOr(int n, const char16_t* fallback) {
 
 void CheckApproval() {
   const Settings& s = Context().settings;
-  if (s.BlockedStatus == 0 && s.ApprovedStatus == 0) return;  // the start notification goes with the network client
-  // The request is made here once the network client exists; until then no status can be obtained,
-  // and the decision is taken as for a server that cannot be reached.
-  const std::int32_t status = 0;
+  if (s.BlockedStatus == 0 && s.ApprovedStatus == 0) return;
+  // No address, or one that gives no status, is decided as a server that cannot be reached.
+  const std::int32_t status = s.ApprovalUrl.empty() ? 0 : RequestApproval(s.ApprovalUrl);
   switch (DecideApproval(s.BlockedStatus, s.ApprovedStatus, status)) {
     case ApprovalVerdict::kProceed:
       return;

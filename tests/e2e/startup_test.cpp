@@ -2,6 +2,8 @@
 // an installation before the wizard (bitness, excluded Windows, prerequisite product, single instance).
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "lists_fixture.h"
 #include "package/lists.h"
 #include "package/settings.h"
@@ -141,6 +143,48 @@ TEST(Startup, ApprovalFailsClosed) {
     EXPECT_FALSE(r.timed_out) << c.name;
     EXPECT_EQ(r.code, c.exit) << c.name;
   }
+}
+
+// The approval address is asked for real, here of a web server on the loopback interface: its
+// status blocks (18), approves (0) or fails to approve (19) the installation; a server that takes
+// the request and never answers is given up within the request's time-outs and decides as no status.
+TEST(Startup, TheApprovalServersStatusDecides) {
+  const fs::path dir = ScratchDir("startup-approval-server");
+  const fs::path record = dir / "requests.jsonl";
+  Process server({"python3", (SourceDir() / "tests" / "e2e" / "http_recorder.py").string(), record.string()}, true);
+  ASSERT_TRUE(server.WaitForOutput("\n", 30)) << server.output();
+  const std::string port = server.output().substr(5, server.output().find('\n') - 5);
+  struct Case {
+    const char* name;
+    std::string path;
+    std::int32_t blocked, approved;
+    std::uint32_t exit;
+  } cases[] = {
+      {"approved", "/status/200", 403, 200, 0},
+      {"blocked", "/status/403", 403, 200, 18},
+      {"other status", "/status/500", 403, 200, 19},
+      {"silent server", "/hang", 403, 200, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mvpack::Project p = SmallProject(dir);
+    p.settings.DisplayVersion = "2.5 beta";
+    p.settings.ApprovalUrl = "http://127.0.0.1:" + port + c.path + "?v=%version%&s=%Session%";
+    p.settings.BlockedStatus = c.blocked;
+    p.settings.ApprovedStatus = c.approved;
+    const auto start = std::chrono::steady_clock::now();
+    const ExitCode r = RunWindows(Build(p, dir / "setup.exe").path, "/silent", 240, dir);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.code, c.exit);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(200));
+  }
+  // Each run asked once, with its version percent-encoded and its session number; the silent server
+  // also got the built-in client's request once the first transport gave up.
+  const std::string requests = Text(record);
+  for (const char* path : {"/status/200", "/status/403", "/status/500"})
+    EXPECT_EQ(Count(requests, std::string("\"GET ") + path + "?v=2.5%20beta&s="), 1u) << path << requests;
+  EXPECT_EQ(Count(requests, "\"GET /hang?v=2.5%20beta&s="), 2u) << requests;
+  EXPECT_NE(requests.find("\"User-Agent\": \"Vestra-K 22.0\""), std::string::npos) << requests;
 }
 
 }  // namespace

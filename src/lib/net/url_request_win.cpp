@@ -225,10 +225,14 @@ int InternetRequest(const HttpRequest& request, const std::wstring& agent, const
   if (!api.usable()) return 0;
   const InternetHandle session(api, api.open(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) return 0;
-  DWORD connect_ms = limits.connect_ms, send_ms = limits.send_ms, receive_ms = limits.receive_ms;
-  api.set_option(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect_ms, sizeof connect_ms);
-  api.set_option(session.get(), INTERNET_OPTION_SEND_TIMEOUT, &send_ms, sizeof send_ms);
-  api.set_option(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof receive_ms);
+  // The time-outs go on every handle: implementations differ in which one a request takes them from.
+  const auto limit = [&](HINTERNET h) {
+    DWORD connect_ms = limits.connect_ms, send_ms = limits.send_ms, receive_ms = limits.receive_ms;
+    api.set_option(h, INTERNET_OPTION_CONNECT_TIMEOUT, &connect_ms, sizeof connect_ms);
+    api.set_option(h, INTERNET_OPTION_SEND_TIMEOUT, &send_ms, sizeof send_ms);
+    api.set_option(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof receive_ms);
+  };
+  limit(session.get());
   const InternetHandle connection(api, api.connect(session.get(), Wide(request.url.host).c_str(), request.url.port,
                                                    nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return 0;
@@ -238,6 +242,8 @@ int InternetRequest(const HttpRequest& request, const std::wstring& agent, const
                                                     Wide(request.url.path).c_str(), L"HTTP/1.0", nullptr, nullptr,
                                                     flags, 0));
   if (!handle) return 0;
+  limit(connection.get());
+  limit(handle.get());
   std::wstring headers;
   for (const std::string& header : request.headers) headers += Wide(header) + L"\r\n";
   if (!api.send(handle.get(), headers.empty() ? nullptr : headers.c_str(), static_cast<DWORD>(headers.size()),

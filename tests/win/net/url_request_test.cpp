@@ -148,6 +148,12 @@ TEST(UrlRequest, SilentServersAndBrokenRepliesEndWithTheClientsCodes) {
     EXPECT_LT(GetTickCount64() - start, 10000u) << "the receive time-out ends the wait";
   }
   {
+    LoopbackServer server({""});
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(InternetRequest(Get(server.base() + "/"), L"mvsetup", quick), 0);
+    EXPECT_LT(GetTickCount64() - start, 10000u) << "the Windows Internet functions' receive time-out ends the wait";
+  }
+  {
     LoopbackServer server({"SSH-2.0-OpenSSH_9.0\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort"});
     EXPECT_EQ(BuiltInRequest(Get(server.base() + "/")), kUrlUnreadableReply);
     // The status counts once the headers are in, even when the body is cut short.
