@@ -11,6 +11,7 @@
 #include "base/format.h"
 #include "base/text.h"
 #include "context/install_context_win.h"
+#include "context/web_requests_win.h"
 #include "lib/launch_win.h"
 #include "lib/wide_win.h"
 #include "context/prompt.h"
@@ -37,8 +38,8 @@ void RunExitSteps(int code) {
   PumpWindowMessages();
   // A working log that no Install.log took up (the run ended early) is not left behind.
   DiscardWorkingLog();
-  // The extraction file, the notification worker and this run's firewall exception are closed here
-  // once the file extraction and the network client exist.
+  // The queued notifications go out (within their bound) and the run's own firewall exception closes.
+  StopNotifications();
   if (c.ole_initialized) {
     OleUninitialize();
     c.ole_initialized = false;
@@ -64,8 +65,8 @@ void ExitInstaller(int code) {
 }
 
 void CancelInstaller(int code) {
-  // The cancellation notification is sent here once the network client exists.
   InstallContext& c = Context();
+  NotifyUrl(c.settings.CancelUrl);
   if (!c.options.AutomaticMode) {
     std::u16string text = LanguageText(c.options.UninstallMode ? 101 : 98);
     ShowMessage(text, LanguageText(111), MB_OK | MB_ICONEXCLAMATION);
@@ -73,7 +74,10 @@ void CancelInstaller(int code) {
   ExitInstaller(code);
 }
 
-void AbortInstaller(int code) { ExitInstaller(code); }
+void AbortInstaller(int code) {
+  NotifyUrl(Context().settings.CancelUrl);
+  ExitInstaller(code);
+}
 
 void ShowUsage(const std::u16string& message) {
   const std::wstring& path = Context().exe_path;
@@ -104,12 +108,14 @@ void CorruptInstaller(int code, bool system_error) {
     text += FormatText(u"\r\nSystem error, code %s: %s", {FormatText(u"%u", {static_cast<unsigned>(error)}),
                                                          SystemErrorText(error)});
   // During the installation actions the damage is explained in Install.log, whatever the logging
-  // setting: the text goes into the working log and is the run's last failure. The failure
-  // notification is sent here once the network client exists.
+  // setting: the text goes into the working log and is the run's last failure, and writing the log
+  // sends the failure notification with it. Before them, the notification carries the text alone.
   if (WorkingLogOpen()) {
     LogText(text + u"\r\n");
     AddFailure(text + u"\r\n\r\n");
     WriteInstallLog(FailureSummary(), false);
+  } else {
+    NotifyUrlWithReport(Context().settings.FailureUrl, text);
   }
   if (!Context().options.SilentMode) ShowMessage(text, ErrorCaption(), MB_OK | MB_ICONERROR);
   ExitInstaller(kExitCorrupt);

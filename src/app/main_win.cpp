@@ -4,6 +4,7 @@
 
 #include "app/exit_win.h"
 #include "context/install_context_win.h"
+#include "context/web_requests_win.h"
 #include "app/process_win.h"
 #include "app/startup_win.h"
 #include "app/command_line.h"
@@ -30,9 +31,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (c.options.UninstallMode) {
     const int code = mv::RunUninstall(c.options.UninstallProductName);
     if (code == mv::kExitSuccess) {
-      // The uninstall notification belongs here, before the self-removal: the product's "NotifyURL"
-      // address (the run keeps it in settings.NotifyURL) sent with report flag 0 through the
-      // network client's NotifyUrl. That client is not built yet, so nothing is sent.
+      // The uninstall notification, before the self-removal: the product's "NotifyURL" address,
+      // which the uninstall run read into the settings.
+      mv::NotifyUrl(c.settings.NotifyURL);
       mv::RemoveUninstaller();
     }
     mv::ExitInstaller(code);

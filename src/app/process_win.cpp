@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "context/install_context_win.h"
+#include "context/web_requests_win.h"
+#include "engine/firewall_win.h"
 #include "lib/system_library_win.h"
 #include "lib/temp_file_win.h"
 
@@ -94,6 +96,19 @@ void PrepareProcess(HINSTANCE instance) {
   DWORD n = GetModuleFileNameW(nullptr, path, 1024);
   c.exe_path.assign(path, n > 1024 ? 1024 : n);
   c.session = DrawSessionNumber();
+  // The first notification lets the run's own program through the firewall; the exit closes it.
+  SetNotificationFirewall(
+      [] {
+        FirewallService firewall;
+        const std::wstring& exe = Context().exe_path;
+        return firewall.Connect() == 0 &&
+               firewall.AuthorizeProgram(std::u16string(exe.begin(), exe.end()), u"Marevault Setup Installer") == 0;
+      },
+      [] {
+        FirewallService firewall;
+        const std::wstring& exe = Context().exe_path;
+        if (firewall.Connect() == 0) firewall.RemoveProgram(std::u16string(exe.begin(), exe.end()));
+      });
   SeedTempNames(c.session);  // temporary names follow from the random session number, not a fixed state
   c.large_icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));

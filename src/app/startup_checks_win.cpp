@@ -43,7 +43,10 @@ std::u16string TextOr(int n, const char16_t* fallback) {
 
 void CheckApproval() {
   const Settings& s = Context().settings;
-  if (s.BlockedStatus == 0 && s.ApprovedStatus == 0) return;
+  if (s.BlockedStatus == 0 && s.ApprovedStatus == 0) {
+    NotifyUrl(s.ApprovalUrl);  // only announced, never awaited
+    return;
+  }
   // No address, or one that gives no status, is decided as a server that cannot be reached.
   const std::int32_t status = s.ApprovalUrl.empty() ? 0 : RequestApproval(s.ApprovalUrl);
   switch (DecideApproval(s.BlockedStatus, s.ApprovedStatus, status)) {

@@ -8,6 +8,7 @@
 
 #include "app/exit_win.h"
 #include "context/install_context_win.h"
+#include "context/web_requests_win.h"
 #include "app/integrity_win.h"
 #include "ui/background_win.h"
 #include "ui/wizard_pages_win.h"
@@ -156,6 +157,7 @@ void RunInstallMode() {
     UpdateBackgroundWindow(c.background_window);
     RunStartupChecks();
     RunWizard();
+    NotifyUrl(c.settings.StartedUrl);
     if (std::optional<int> end = PrepareInstallation()) {
       if (*end == kExitCancelled) CancelInstaller(*end);
       ExitInstaller(*end);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "context/install_context_win.h"
 #include "lib/handle_win.h"
 #include "lib/launch_win.h"
+#include "lib/net/notification_queue.h"
 #include "lib/net/url_request_win.h"
 #include "lib/os_info_win.h"
 #include "lib/os_version.h"
@@ -25,7 +27,81 @@ std::wstring ProgramName(const std::wstring& path) {
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+bool RunsAsAdministrator() {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                &administrators))
+    return false;
+  BOOL member = FALSE;
+  if (!CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
+  FreeSid(administrators);
+  return member != FALSE;
+}
+
+struct Notifications {
+  std::function<bool()> open_firewall;
+  std::function<void()> close_firewall;
+  bool firewall_opened = false;
+  std::unique_ptr<NotificationQueue> queue;
+};
+
+Notifications& State() {
+  static Notifications state;
+  return state;
+}
+
+void Queue(const std::string& address, const std::u16string* failure) {
+  try {
+    Notifications& n = State();
+    if (address.empty()) return;
+    if (!n.queue) {
+      RequestOptions base;
+      base.agent = ProgramName(Context().exe_path);
+      n.queue = std::make_unique<NotificationQueue>(
+          [base](const Notification& item) {
+            RequestOptions options = base;
+            if (item.attach_report) options.report = &item.report;
+            RequestUrl(item.address, options);
+          },
+          [&n] { n.firewall_opened = n.open_firewall && n.open_firewall(); });
+    }
+    Notification item;
+    item.address = ExpandAddress(address, RunAddressValues());
+    if (failure) {
+      const InstallContext& c = Context();
+      item.attach_report = true;
+      item.report.product = Utf16ToUtf8(c.settings.DisplayName);
+      item.report.version = Utf16ToUtf8(Cp1252ToUtf16(c.settings.DisplayVersion));
+      item.report.os = Utf16ToUtf8(Cp1252ToUtf16(OsText(GetOsInfo(), 0)));
+      item.report.administrator = RunsAsAdministrator();
+      item.report.program = Utf16ToUtf8(std::u16string(c.exe_path.begin(), c.exe_path.end()));
+      item.report.description = Utf16ToUtf8(*failure);
+    }
+    n.queue->Notify(std::move(item));
+  } catch (...) {
+    // A notification never fails the run.
+  }
+}
+
 }  // namespace
+
+void NotifyUrl(const std::string& address) { Queue(address, nullptr); }
+
+void NotifyUrlWithReport(const std::string& address, const std::u16string& failure) { Queue(address, &failure); }
+
+void StopNotifications() {
+  Notifications& n = State();
+  if (!n.queue) return;
+  n.queue->Stop(std::chrono::milliseconds(kNotificationBoundMs));
+  if (n.firewall_opened && n.close_firewall) n.close_firewall();
+  n.firewall_opened = false;
+}
+
+void SetNotificationFirewall(std::function<bool()> open, std::function<void()> close) {
+  State().open_firewall = std::move(open);
+  State().close_firewall = std::move(close);
+}
 
 AddressValues RunAddressValues() {
   const InstallContext& c = Context();

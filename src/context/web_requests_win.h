@@ -2,6 +2,7 @@
 // made while the window messages of the main thread keep being handled.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "lib/net/http_request.h"
@@ -20,5 +21,22 @@ inline constexpr unsigned long kApprovalBoundMs = 120000;
 // of its own while this thread handles its window messages; 0 (no status) when it has not ended
 // within kApprovalBoundMs.
 int RequestApproval(const std::string& address);
+
+// Queues a milestone request to `address` (as the package gives it; empty: nothing) and returns at
+// once; one worker thread, started on the first, sends them in order. With `failure`, the problem
+// report with that description is posted as the "problems" field. Never fails the run.
+void NotifyUrl(const std::string& address);
+void NotifyUrlWithReport(const std::string& address, const std::u16string& failure);
+
+// The longest the exit waits for the queued notifications.
+inline constexpr unsigned long kNotificationBoundMs = 45000;
+
+// Called once by the exit path: lets the worker send what was queued (at most kNotificationBoundMs)
+// and closes the run's own firewall exception when it opened one.
+void StopNotifications();
+
+// How the run opens the firewall for itself on its first notification and closes it again; the
+// layer that reaches the firewall sets them at start-up. `open` says whether it opened it.
+void SetNotificationFirewall(std::function<bool()> open, std::function<void()> close);
 
 }  // namespace mv

@@ -59,6 +59,12 @@ std::uint32_t LeadingDecimal(std::string_view text) {
 
 }  // namespace
 
+const std::string& CompletionAddress(const Settings& settings, int installation_kind, bool earlier_folder_found) {
+  if (installation_kind == 2) return settings.UpgradedUrl;
+  if (installation_kind == 3) return settings.DowngradedUrl;
+  return earlier_folder_found ? settings.ReinstalledUrl : settings.InstalledUrl;
+}
+
 std::u16string UninstallArguments(std::u16string_view key_name) {
   return u"/u:\"" + std::u16string(key_name) + u"\"";
 }

@@ -61,6 +61,11 @@ struct UninstallFacts {
 };
 
 // The uninstaller's arguments: /u:"<key name>".
+// The completion notification's address: "UpgradedUrl" for an upgrade (kind 2), "DowngradedUrl" for
+// a downgrade (3), "ReinstalledUrl" when an earlier installation's folder was found, otherwise
+// "InstalledUrl".
+const std::string& CompletionAddress(const Settings& settings, int installation_kind, bool earlier_folder_found);
+
 std::u16string UninstallArguments(std::u16string_view key_name);
 // "UninstallString": the quoted uninstaller path, a space and the arguments.
 std::u16string UninstallCommand(std::u16string_view uninstaller_path, std::u16string_view key_name);

@@ -11,6 +11,7 @@
 #include "base/codepage.h"
 #include "base/path.h"
 #include "context/install_context_win.h"
+#include "context/web_requests_win.h"
 #include "context/progress.h"
 #include "context/prompt.h"
 #include "engine/completion_rules.h"
@@ -432,7 +433,7 @@ int CompleteInstallation(HANDLE installer_file) {
     AddFailure(u"Code %d: %s\r\n\r\n", {static_cast<int>(error), SystemErrorText(error)});
   }
   RunPostInstallBatch();
-  // The completion notification is sent here once the network client exists.
+  NotifyUrl(CompletionAddress(c.settings, c.installation_kind, c.existing.location_exists));
   CommitRestorePoint();
   if (!c.options.RunAfterInstall.empty()) LogConcat({u"Launch on exit: ", c.options.RunAfterInstall, u"\r\n"});
   CloseProgress();

@@ -6,6 +6,7 @@
 #include "base/codepage.h"
 #include "base/text.h"
 #include "context/install_context_win.h"
+#include "context/web_requests_win.h"
 #include "context/prompt.h"
 #include "context/summary.h"
 #include "lib/desktop_shell_win.h"
@@ -173,8 +174,7 @@ void WriteInstallLog(const std::u16string& failures, bool final) {
     const InstallContext& c = Context();
     const std::uint64_t flags = c.settings.ProductFlags;
     const std::u16string path = InstallLogPath();
-    // The failure notification (the failure address, with the problem report) is queued here once
-    // the network client exists.
+    if (!failures.empty()) NotifyUrlWithReport(c.settings.FailureUrl, failures);
     EndOfRunFacts facts;
     facts.final = final;
     facts.failures = !failures.empty();

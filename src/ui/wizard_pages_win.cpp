@@ -13,6 +13,7 @@
 #include "base/codepage.h"
 #include "base/path.h"
 #include "context/install_context_win.h"
+#include "context/web_requests_win.h"
 #include "context/prompt.h"
 #include "context/summary.h"
 #include "engine/preinstallation_win.h"
@@ -136,7 +137,7 @@ class GreetingPage : public WizardPage {
     if (message != WM_NOTIFY) return false;
     const auto* n = reinterpret_cast<const NMHDR*>(lparam);
     if (n->idFrom != kGreetingLink || (n->code != NM_CLICK && n->code != NM_RETURN)) return false;
-    // The click is announced to the link-notification address once the network client exists.
+    NotifyUrl(C().settings.LinkNotifyUrl);
     OpenWithShell(window(), address_);
     result = TRUE;
     return true;

@@ -227,8 +227,10 @@ std::optional<int> OpenProduct(Product& p) {
   p.support_offer = ReadText(k, L"SupportOffer");
   p.shared_files = ReadText(k, L"SharedFiles");
   p.product_registry = ReadText(k, L"ProductRegistry");
-  // Kept for the uninstall notification, which is sent after the key is gone.
+  // Kept for the uninstall notification, which is sent after the key is gone, with the version its
+  // "%version%" stands for.
   Context().settings.NotifyURL = ToCodePage(CP_ACP, ReadText(k, L"NotifyURL"));
+  Context().settings.DisplayVersion = ToCodePage(1252, p.display_version);
 
   InstallContext& c = Context();
   if (p.install_location.empty()) {

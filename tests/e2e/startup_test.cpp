@@ -11,6 +11,7 @@
 #include "package/writer.h"
 #include "scenario.h"
 #include "verify.h"
+#include "web_recorder.h"
 
 namespace mve2e {
 namespace {
@@ -150,10 +151,8 @@ TEST(Startup, ApprovalFailsClosed) {
 // the request and never answers is given up within the request's time-outs and decides as no status.
 TEST(Startup, TheApprovalServersStatusDecides) {
   const fs::path dir = ScratchDir("startup-approval-server");
-  const fs::path record = dir / "requests.jsonl";
-  Process server({"python3", (SourceDir() / "tests" / "e2e" / "http_recorder.py").string(), record.string()}, true);
-  ASSERT_TRUE(server.WaitForOutput("\n", 30)) << server.output();
-  const std::string port = server.output().substr(5, server.output().find('\n') - 5);
+  const WebRecorder server(dir);
+  ASSERT_FALSE(server.base().empty());
   struct Case {
     const char* name;
     std::string path;
@@ -169,7 +168,7 @@ TEST(Startup, TheApprovalServersStatusDecides) {
     SCOPED_TRACE(c.name);
     mvpack::Project p = SmallProject(dir);
     p.settings.DisplayVersion = "2.5 beta";
-    p.settings.ApprovalUrl = "http://127.0.0.1:" + port + c.path + "?v=%version%&s=%Session%";
+    p.settings.ApprovalUrl = server.base() + c.path + "?v=%version%&s=%Session%";
     p.settings.BlockedStatus = c.blocked;
     p.settings.ApprovedStatus = c.approved;
     const auto start = std::chrono::steady_clock::now();
@@ -180,7 +179,7 @@ TEST(Startup, TheApprovalServersStatusDecides) {
   }
   // Each run asked once, with its version percent-encoded and its session number; the silent server
   // also got the built-in client's request once the first transport gave up.
-  const std::string requests = Text(record);
+  const std::string requests = server.Requests();
   for (const char* path : {"/status/200", "/status/403", "/status/500"})
     EXPECT_EQ(Count(requests, std::string("\"GET ") + path + "?v=2.5%20beta&s="), 1u) << path << requests;
   EXPECT_EQ(Count(requests, "\"GET /hang?v=2.5%20beta&s="), 2u) << requests;

@@ -17,18 +17,18 @@ void NotificationQueue::Work(std::shared_ptr<Shared> shared, Sender send) {
   for (;;) {
     shared->changed.wait(lock, [&] { return !shared->items.empty() || shared->stopping; });
     if (shared->items.empty()) break;  // stopping, with everything before the stop delivered
-    std::pair<std::string, bool> item = std::move(shared->items.front());
+    const Notification item = std::move(shared->items.front());
     shared->items.pop_front();
     lock.unlock();
-    send(item.first, item.second);
+    send(item);
     lock.lock();
   }
   shared->ended = true;
   shared->changed.notify_all();
 }
 
-void NotificationQueue::Notify(std::string address, bool attach_report) {
-  if (address.empty() || stopped_) return;
+void NotificationQueue::Notify(Notification notification) {
+  if (notification.address.empty() || stopped_) return;
   if (!started_) {
     started_ = true;
     if (first_use_) first_use_();
@@ -41,7 +41,7 @@ void NotificationQueue::Notify(std::string address, bool attach_report) {
   }
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->items.emplace_back(std::move(address), attach_report);
+    shared_->items.push_back(std::move(notification));
   }
   shared_->changed.notify_all();
 }

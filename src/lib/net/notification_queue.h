@@ -12,12 +12,22 @@
 #include <string>
 #include <thread>
 
+#include "lib/net/http_request.h"
+
 namespace mv {
+
+// One milestone request: the address (its variables expanded) and, for a failure, the problem
+// report it posts.
+struct Notification {
+  std::string address;
+  bool attach_report = false;
+  ProblemReport report;
+};
 
 class NotificationQueue {
  public:
   // Performs one request; its result is of no interest to the queue.
-  using Sender = std::function<void(const std::string& address, bool attach_report)>;
+  using Sender = std::function<void(const Notification& notification)>;
   // Called once, on the first notification, before the worker starts (the run opens its firewall
   // for itself there).
   using FirstUse = std::function<void()>;
@@ -28,9 +38,9 @@ class NotificationQueue {
   NotificationQueue(const NotificationQueue&) = delete;
   NotificationQueue& operator=(const NotificationQueue&) = delete;
 
-  // Queues a request for `address` and returns at once. An empty address does nothing; the first
-  // address starts the worker. Nothing is queued once the queue has been stopped.
-  void Notify(std::string address, bool attach_report);
+  // Queues a request and returns at once. An empty address does nothing; the first address starts
+  // the worker. Nothing is queued once the queue has been stopped.
+  void Notify(Notification notification);
 
   // Lets the worker deliver what was queued before this call and end, waiting at most `wait` for
   // it. True when it ended in time (or never started); false when it is still busy: what it has not
@@ -44,7 +54,7 @@ class NotificationQueue {
   struct Shared {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::pair<std::string, bool>> items;
+    std::deque<Notification> items;
     bool stopping = false;
     bool ended = false;
   };

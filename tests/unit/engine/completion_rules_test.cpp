@@ -324,3 +324,24 @@ TEST(Ending, RestartDecisionAndExitCode) {
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+TEST(CompletionAddress, OneAddressPerKindOfInstallation) {
+  Settings s;
+  s.InstalledUrl = "i";
+  s.ReinstalledUrl = "r";
+  s.UpgradedUrl = "u";
+  s.DowngradedUrl = "d";
+  struct Case {
+    int kind;
+    bool folder_found;
+    const char* address;
+  } cases[] = {{0, false, "i"}, {0, true, "r"}, {1, true, "r"}, {1, false, "i"},
+               {2, true, "u"},  {2, false, "u"}, {3, true, "d"}, {3, false, "d"}};
+  for (const Case& c : cases) EXPECT_EQ(CompletionAddress(s, c.kind, c.folder_found), c.address) << c.kind << c.folder_found;
+}
+
+}  // namespace
+}  // namespace mv

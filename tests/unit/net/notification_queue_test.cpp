@@ -20,10 +20,10 @@ struct Recorder {
   std::mutex mutex;
   std::vector<std::pair<std::string, bool>> sent;
   NotificationQueue::Sender Sender(std::chrono::milliseconds each = 0ms) {
-    return [this, each](const std::string& address, bool report) {
+    return [this, each](const Notification& n) {
       std::this_thread::sleep_for(each);
       std::lock_guard<std::mutex> lock(mutex);
-      sent.emplace_back(address, report);
+      sent.emplace_back(n.address, n.attach_report);
     };
   }
 };
@@ -32,12 +32,12 @@ TEST(NotificationQueue, MilestonesAreDeliveredInOrderBeforeTheStopReturns) {
   Recorder recorder;
   int first_uses = 0;
   NotificationQueue queue(recorder.Sender(20ms), [&] { ++first_uses; });
-  queue.Notify("", false);
+  queue.Notify({"", false, {}});
   EXPECT_FALSE(queue.started()) << "an empty address starts nothing";
   EXPECT_EQ(first_uses, 0);
-  queue.Notify("http://h/started", false);
-  queue.Notify("http://h/failed", true);
-  queue.Notify("http://h/cancel", false);
+  queue.Notify({"http://h/started", false, {}});
+  queue.Notify({"http://h/failed", true, {}});
+  queue.Notify({"http://h/cancel", false, {}});
   EXPECT_TRUE(queue.started());
   EXPECT_EQ(first_uses, 1);
   EXPECT_TRUE(queue.Stop(10s));
@@ -45,7 +45,7 @@ TEST(NotificationQueue, MilestonesAreDeliveredInOrderBeforeTheStopReturns) {
       {"http://h/started", false}, {"http://h/failed", true}, {"http://h/cancel", false}};
   EXPECT_EQ(recorder.sent, expected);
   // Nothing is queued after the stop.
-  queue.Notify("http://h/late", false);
+  queue.Notify({"http://h/late", false, {}});
   EXPECT_TRUE(queue.Stop(10s));
   EXPECT_EQ(recorder.sent.size(), 3u);
 }
@@ -62,12 +62,12 @@ TEST(NotificationQueue, ARequestThatDoesNotEndHoldsTheStopOnlyForItsBound) {
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> begun{0};
   {
-    NotificationQueue queue([released, &begun](const std::string&, bool) {
+    NotificationQueue queue([released, &begun](const Notification&) {
       ++begun;
       released.wait();
     });
-    queue.Notify("http://h/hangs", false);
-    queue.Notify("http://h/never", false);
+    queue.Notify({"http://h/hangs", false, {}});
+    queue.Notify({"http://h/never", false, {}});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(queue.Stop(200ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
