@@ -179,7 +179,7 @@ def real(folder):
         if have != wanted:
             print("make_payload: %s is %s, not %s: the payload differs from the measured one" % (package, have or "missing", wanted),
                   file=sys.stderr)
-    chosen, strip = {}, {}
+    chosen, strip, taken_names = {}, {}, set()
     for package, source, target, pattern, budget, tool in REAL_PARTS:
         files = [p for p in package_files(package) if p.startswith(source) and p.endswith(pattern)]
         if budget is not None:
@@ -192,7 +192,12 @@ def real(folder):
                     taken += size
             files = kept
         for p in files:
-            chosen[target + os.path.relpath(p, source)] = p
+            name = target + os.path.relpath(p, source)
+            # Windows names are the same whatever their case: the first of such names is kept.
+            if name.lower() in taken_names:
+                continue
+            taken_names.add(name.lower())
+            chosen[name] = p
             if tool:
                 strip.setdefault(tool, []).append(os.path.join(folder, target + os.path.relpath(p, source)))
     for name in sorted(chosen):
