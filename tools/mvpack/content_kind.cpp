@@ -50,7 +50,11 @@ bool IsCompressed(std::span<const std::uint8_t> head) {
       StartsWith(head, "\x31\x41\x59\x26\x53\x59"sv, 4))
     return true;
   if (StartsWith(head, "RIFF") && StartsWith(head, "WEBP", 8)) return true;
-  return StartsWith(head, "ftyp", 4) && head.size() >= 12;
+  // ISO media: a first box of type "ftyp" whose big-endian size is that of a file-type box.
+  if (!StartsWith(head, "ftyp", 4) || head.size() < 12) return false;
+  const std::uint32_t box = (std::uint32_t{head[0]} << 24) | (std::uint32_t{head[1]} << 16) |
+                            (std::uint32_t{head[2]} << 8) | head[3];
+  return box >= 16 && box <= 1024;
 }
 
 mv::ChunkFilter FilterOf(ContentKind kind, const FilterChoice& choice) {

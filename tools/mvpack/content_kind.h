@@ -25,7 +25,7 @@ inline constexpr std::size_t kContentHeadSize = 4096;
 // leads to "PE\0\0" within the head, followed by the i386 (0x14C) or x86-64 (0x8664) machine and
 // the optional header of a 32-bit or 64-bit image (0x10B, 0x20B); compressed when it starts with
 // the signature of zip, gzip (deflate), bzip2, xz, 7z, zstd, cabinet, RAR, PNG, JPEG, GIF, WebP,
-// WOFF or the ISO media family (MP4, MOV, HEIC; "ftyp" at 4). Anything else, also a head too
+// WOFF or the ISO media family (MP4, MOV, HEIC: a first box "ftyp" of 16 to 1024 bytes). Anything else, also a head too
 // short for what it begins with, is kOther. Compound documents (MSI, but also old Office files)
 // are kOther: their common signature does not tell packed tables from text that compresses well.
 ContentKind SniffContent(std::span<const std::uint8_t> head);

@@ -65,6 +65,8 @@ TEST(MvpackContentKind, PeImagesForX86AndCompressedFormatsByTheirHeads) {
       {"WebP", Of(std::string_view("RIFF\x10\0\0\0WEBPVP8 ", 16)), ContentKind::kCompressed},
       {"WAVE (RIFF, not WebP)", Of(std::string_view("RIFF\x10\0\0\0WAVEfmt ", 16)), ContentKind::kOther},
       {"MP4", Of(std::string_view("\0\0\0\x18" "ftypmp42", 12)), ContentKind::kCompressed},
+      {"\"ftyp\" at 4 without a box size (a DOS header's bytes)", Of(std::string_view("MZ\0\0ftyp\0\0\r\0", 12)),
+       ContentKind::kOther},
       {"compound document (MSI and old Office alike)", Of("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), ContentKind::kOther},
       {"text", Of("<!DOCTYPE html><html>"), ContentKind::kOther},
       {"SVG", Of("<?xml version=\"1.0\"?><svg"), ContentKind::kOther},
