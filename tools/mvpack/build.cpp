@@ -81,16 +81,20 @@ void AddFile(const ProjectFile& file, mv::DataBlockWriter& writer, std::vector<s
   if (report) report(progress);
 }
 
-// What each project file holds, from its first bytes; a file that cannot be read is kOther here
-// and is reported when its bytes are read.
-std::vector<ContentKind> SniffFiles(std::span<const ProjectFile> files) {
+// What each project file holds, from its first bytes, as far as `choice` tells kinds apart (a kind
+// whose filter is off is kOther); a file that cannot be read is kOther here and is reported when
+// its bytes are read.
+std::vector<ContentKind> SniffFiles(std::span<const ProjectFile> files, const FilterChoice& choice) {
   std::vector<ContentKind> kinds;
   kinds.reserve(files.size());
   std::vector<std::uint8_t> head(kContentHeadSize);
   for (const ProjectFile& file : files) {
     std::ifstream in(file.source, std::ios::binary);
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    kinds.push_back(SniffContent(std::span(head.data(), static_cast<std::size_t>(in.gcount()))));
+    ContentKind kind = SniffContent(std::span(head.data(), static_cast<std::size_t>(in.gcount())));
+    if ((kind == ContentKind::kX86Code && !choice.x86) || (kind == ContentKind::kCompressed && !choice.store))
+      kind = ContentKind::kOther;
+    kinds.push_back(kind);
   }
   return kinds;
 }
@@ -145,7 +149,8 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
   mv::DataBlockWriter writer(options, [&](std::span<const std::uint8_t> b) { block.Write(b); });
   // Machine code and compressed files are told apart only when the chunks are compressed at all.
   const bool filtering = options.compress && (project.filters.x86 || project.filters.store);
-  const std::vector<ContentKind> kinds = filtering ? SniffFiles(project.files) : std::vector<ContentKind>();
+  const std::vector<ContentKind> kinds =
+      filtering ? SniffFiles(project.files, project.filters) : std::vector<ContentKind>();
   const std::vector<std::size_t> order =
       project.group_files ? GroupedFileOrder(project.files, kinds) : ProjectFileOrder(project.files.size());
   BuildProgress progress;

@@ -37,14 +37,15 @@ TEST(MvpackFilters, ChunksFollowTheFilesKindsAndExtractGivesTheBytesBack) {
   mv::StoreLe16(&library[mv::testing::kTestPeOffset + 24], 0x20B);
   const mv::Bytes archive = mv::XzCompress(Noise(300000, 9), 0, false);  // a real .xz file
   // 300,000 bytes of text, 606,144 of code, 300,000 of the archive (and the records' heads), in
-  // chunks of 256 KiB: 2 + 3 + 2 chunks when each kind has its own, 5 when nothing is told apart.
+  // chunks of 256 KiB: 2 + 3 + 2 chunks when each kind has its own; a kind whose filter is off goes
+  // with the other files (the text and the archive: 3 chunks); 5 when nothing is told apart.
   struct Case {
     const char* options;
     const char* summary;
   } cases[] = {
       {"", "chunks: 2 LZMA2, 3 x86 code, 2 stored (0 at preset 0)"},
       {R"(, "x86Filter": false)", "chunks: 4 LZMA2, 0 x86 code, 2 stored (0 at preset 0)"},
-      {R"(, "storeCompressed": false)", "chunks: 4 LZMA2, 3 x86 code, 0 stored (0 at preset 0)"},
+      {R"(, "storeCompressed": false)", "chunks: 3 LZMA2, 3 x86 code, 0 stored (0 at preset 0)"},
       {R"(, "x86Filter": false, "storeCompressed": false)", "chunks: 5 LZMA2, 0 x86 code, 0 stored (0 at preset 0)"},
   };
   for (const Case& c : cases) {
