@@ -414,11 +414,17 @@ void DataBlockWriter::Write(std::span<const std::uint8_t> bytes) {
   }
 }
 
+void DataBlockWriter::SetFilter(ChunkFilter filter) {
+  if (filter == filter_) return;
+  if (options_.compress && !pending_.empty()) EmitChunk();
+  filter_ = filter;
+}
+
 void DataBlockWriter::Finish() {
   if (finished_) return;
   if (!pending_.empty()) EmitChunk();
   while (!in_flight_.empty()) {
-    Bytes stored = in_flight_.front().get();
+    Stored stored = in_flight_.front().get();
     in_flight_.pop_front();
     Frame(stored);
   }
@@ -426,11 +432,22 @@ void DataBlockWriter::Finish() {
 }
 
 void DataBlockWriter::EmitChunk() {
-  auto store = [options = options_](Bytes content) {
-    Bytes stored = options.compress ? XzCompress(content, options.preset, options.extreme, options.check,
-                                                 options.dictionary_limit, options.nice_length)
-                                    : std::move(content);
-    if (options.blowfish != nullptr) BlowfishEncryptBuffer(*options.blowfish, stored);
+  auto store = [options = options_, filter = filter_](Bytes content) {
+    Stored stored{{}, filter, false};
+    if (!options.compress) {
+      stored.bytes = std::move(content);
+    } else if (filter == ChunkFilter::kStore) {
+      // Compressed bytes: the lowest preset still finds the odd uncompressed part (a header, a
+      // table) at little cost, and where it finds nothing the bytes go as they are.
+      stored.bytes = XzStore(content, options.check);
+      Bytes low = XzCompress(content, 0, false, options.check, options.dictionary_limit);
+      stored.compressed_store = low.size() < stored.bytes.size();
+      if (stored.compressed_store) stored.bytes = std::move(low);
+    } else {
+      stored.bytes = XzCompress(content, options.preset, options.extreme, options.check, options.dictionary_limit,
+                                options.nice_length, filter == ChunkFilter::kX86Lzma2);
+    }
+    if (options.blowfish != nullptr) BlowfishEncryptBuffer(*options.blowfish, stored.bytes);
     return stored;
   };
   Bytes content;
@@ -441,14 +458,15 @@ void DataBlockWriter::EmitChunk() {
   }
   // Wait for the oldest chunk when every thread is busy; chunks leave in the order they came.
   if (in_flight_.size() >= options_.threads) {
-    Bytes stored = in_flight_.front().get();
+    Stored stored = in_flight_.front().get();
     in_flight_.pop_front();
     Frame(stored);
   }
   in_flight_.push_back(std::async(std::launch::async, store, std::move(content)));
 }
 
-void DataBlockWriter::Frame(const Bytes& stored) {
+void DataBlockWriter::Frame(const Stored& chunk) {
+  const Bytes& stored = chunk.bytes;
   if (stored.size() > 0x7FFFFFFFu) throw std::length_error("chunk too large");
   Bytes head;
   AppendLe32(head, static_cast<std::uint32_t>(stored.size()));
@@ -456,6 +474,8 @@ void DataBlockWriter::Frame(const Bytes& stored) {
   crc_ = Crc32(head, crc_);
   crc_ = Crc32(stored, crc_);
   size_ += head.size() + stored.size();
+  ++chunks_by_filter_[static_cast<std::size_t>(chunk.filter)];
+  if (chunk.compressed_store) ++stored_chunks_compressed_;
   sink_(head);
   sink_(stored);
 }

@@ -7,6 +7,7 @@
 // none when the block is in memory and not enciphered).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -141,6 +142,15 @@ std::uint64_t DecodeDataBlockInPlace(DataBlockSource& source, const DataBlockOpt
 std::optional<std::uint64_t> PlannedDecodedSize(DataBlockSource& source, const DataBlockOptions& options);
 
 // The writer side.
+
+// How the bytes of a chunk are compressed (when chunks are compressed at all).
+enum class ChunkFilter : std::uint8_t {
+  kLzma2,     // LZMA2 at the writer's preset
+  kX86Lzma2,  // the x86 branch converter, then LZMA2 at the writer's preset: for x86 and x86-64 code
+  kStore,     // compressed already: LZMA2 at preset 0 or no compression (XzStore), whichever is smaller
+};
+inline constexpr std::size_t kChunkFilterCount = 3;
+
 struct DataBlockWriterOptions {
   std::size_t chunk_size = 4u << 20;  // decoded bytes per chunk
   bool compress = true;
@@ -165,19 +175,35 @@ class DataBlockWriter {
   DataBlockWriter(const DataBlockWriter&) = delete;
   DataBlockWriter& operator=(const DataBlockWriter&) = delete;
   void Write(std::span<const std::uint8_t> bytes);
+  // The bytes written from now on are compressed with `filter` (kLzma2 at first). A chunk holds
+  // bytes of one filter only: when compressing, a change ends the chunk being filled, shorter than
+  // the chunk size.
+  void SetFilter(ChunkFilter filter);
   // Emits the last, partial chunk. Nothing may be written after it.
   void Finish();
   std::uint64_t size() const { return size_; }
   std::uint32_t crc() const { return crc_; }
+  // Chunks emitted so far with each filter (index: ChunkFilter), and of the kStore chunks, those
+  // that preset 0 made smaller than no compression.
+  const std::array<std::size_t, kChunkFilterCount>& chunks_by_filter() const { return chunks_by_filter_; }
+  std::size_t stored_chunks_compressed() const { return stored_chunks_compressed_; }
 
  private:
+  struct Stored {
+    Bytes bytes;
+    ChunkFilter filter = ChunkFilter::kLzma2;
+    bool compressed_store = false;  // a kStore chunk that preset 0 made smaller
+  };
   void EmitChunk();
-  void Frame(const Bytes& stored);
+  void Frame(const Stored& stored);
 
   DataBlockWriterOptions options_;
   ByteSink sink_;
   Bytes pending_;
-  std::deque<std::future<Bytes>> in_flight_;  // stored bytes of chunks being compressed, in order
+  ChunkFilter filter_ = ChunkFilter::kLzma2;
+  std::deque<std::future<Stored>> in_flight_;  // stored bytes of chunks being compressed, in order
+  std::array<std::size_t, kChunkFilterCount> chunks_by_filter_{};
+  std::size_t stored_chunks_compressed_ = 0;
   std::uint64_t size_ = 0;
   std::uint32_t crc_ = 0;
   bool finished_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace mv {
 
@@ -14,6 +15,8 @@ bool InitDecoder(lzma_stream& stream) {
   stream = LZMA_STREAM_INIT;
   return lzma_stream_decoder(&stream, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK;
 }
+
+lzma_check LzmaCheck(XzCheck check) { return check == XzCheck::kCrc64 ? LZMA_CHECK_CRC64 : LZMA_CHECK_CRC32; }
 
 }  // namespace
 
@@ -128,7 +131,7 @@ bool XzStreamDecoder::Feed(std::span<const std::uint8_t> input) { return Run(inp
 bool XzStreamDecoder::Finish() { return Run({}, true) && ended_; }
 
 Bytes XzCompress(std::span<const std::uint8_t> input, std::uint32_t preset, bool extreme, XzCheck check,
-                 std::uint32_t dictionary_limit, std::uint32_t nice_length) {
+                 std::uint32_t dictionary_limit, std::uint32_t nice_length, bool x86_branches) {
   lzma_options_lzma options;
   if (lzma_lzma_preset(&options, preset | (extreme ? LZMA_PRESET_EXTREME : 0)))
     throw std::invalid_argument("unsupported xz preset " + std::to_string(preset));
@@ -142,14 +145,50 @@ Bytes XzCompress(std::span<const std::uint8_t> input, std::uint32_t preset, bool
       throw std::invalid_argument("unsupported xz nice length " + std::to_string(nice_length));
     options.nice_len = nice_length;
   }
-  lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_filter lzma2_only[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_filter x86_then_lzma2[] = {
+      {LZMA_FILTER_X86, nullptr}, {LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
 
   Bytes output(lzma_stream_buffer_bound(input.size()));
   std::size_t used = 0;
-  const lzma_ret ret = lzma_stream_buffer_encode(
-      filters, check == XzCheck::kCrc64 ? LZMA_CHECK_CRC64 : LZMA_CHECK_CRC32, nullptr, input.data(),
-      input.size(), output.data(), &used, output.size());
+  const lzma_ret ret = lzma_stream_buffer_encode(x86_branches ? x86_then_lzma2 : lzma2_only, LzmaCheck(check), nullptr,
+                                                 input.data(), input.size(), output.data(), &used, output.size());
   if (ret != LZMA_OK) throw std::runtime_error("xz compression failed (" + std::to_string(ret) + ")");
+  output.resize(used);
+  return output;
+}
+
+Bytes XzStore(std::span<const std::uint8_t> input, XzCheck check) {
+  const auto fail = [](const char* what) { throw std::runtime_error(std::string("xz storing failed: ") + what); };
+  lzma_stream_flags flags{};
+  flags.version = 0;
+  flags.check = LzmaCheck(check);
+  Bytes output(lzma_stream_buffer_bound(input.size()));
+  std::size_t used = 0;
+  if (lzma_stream_header_encode(&flags, output.data()) != LZMA_OK) fail("stream header");
+  used = LZMA_STREAM_HEADER_SIZE;
+
+  lzma_index* index = lzma_index_init(nullptr);
+  if (index == nullptr) fail("index");
+  struct IndexEnd {
+    lzma_index* i;
+    ~IndexEnd() { lzma_index_end(i, nullptr); }
+  } index_end{index};
+  if (!input.empty()) {
+    lzma_block block{};
+    block.version = 0;
+    block.check = flags.check;
+    if (lzma_block_uncomp_encode(&block, input.data(), input.size(), output.data(), &used, output.size()) != LZMA_OK)
+      fail("block");
+    if (lzma_index_append(index, nullptr, lzma_block_unpadded_size(&block), block.uncompressed_size) != LZMA_OK)
+      fail("index");
+  }
+  if (lzma_index_buffer_encode(index, output.data(), &used, output.size()) != LZMA_OK) fail("index");
+  flags.backward_size = lzma_index_size(index);
+  if (used + LZMA_STREAM_HEADER_SIZE > output.size() ||
+      lzma_stream_footer_encode(&flags, output.data() + used) != LZMA_OK)
+    fail("stream footer");
+  used += LZMA_STREAM_HEADER_SIZE;
   output.resize(used);
   return output;
 }

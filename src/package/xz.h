@@ -65,8 +65,16 @@ enum class XzCheck { kCrc32, kCrc64 };
 // decoder allocates the whole dictionary, so the limit is the decoding memory of the stream.
 // `nice_length` (2-273; 0: the preset's) is the match length the encoder takes without looking for
 // a longer one: shorter is faster to compress and barely larger, decoding is unaffected.
+// `x86_branches` puts the x86 branch converter before LZMA2: the relative addresses of calls and
+// jumps in x86 and x86-64 machine code become absolute, so that calls to one function repeat and
+// compress; any xz decoder undoes it, and it costs next to nothing either way.
 Bytes XzCompress(std::span<const std::uint8_t> input, std::uint32_t preset = 9, bool extreme = true,
                  XzCheck check = XzCheck::kCrc64, std::uint32_t dictionary_limit = 0,
-                 std::uint32_t nice_length = 0);
+                 std::uint32_t nice_length = 0, bool x86_branches = false);
+
+// One xz stream that holds `input` unchanged, in LZMA2's uncompressed chunks (3 bytes of framing per
+// 64 KiB) with the smallest dictionary: no compression work, and decoding is a copy. For bytes
+// that are compressed already.
+Bytes XzStore(std::span<const std::uint8_t> input, XzCheck check = XzCheck::kCrc64);
 
 }  // namespace mv

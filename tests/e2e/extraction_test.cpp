@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "package/data_block.h"
+#include "package/xz.h"
+#include "package_test_support.h"
 #include "scenario.h"
 
 namespace mve2e {
@@ -250,6 +253,43 @@ TEST(Extraction, LargeFilesArriveWholeWhileTheirChunksAreDecoded) {
   EXPECT_EQ(r.code, 0u);
   for (const char* name : {"new.bin", "replaced.bin", "readme.txt", "data.bin"})
     EXPECT_EQ(ReadAll(dir / "installed" / name), ReadAll(dir / "files" / name)) << name;
+}
+
+// Chunks that mvpack filtered by what they hold: the runtime's own image (x86 code) goes through
+// the x86 branch converter, an .xz file is stored; the installer decodes both and every file
+// arrives byte for byte.
+TEST(Extraction, CodeAndCompressedFilesInTheirOwnChunksArriveWhole) {
+  const fs::path dir = ScratchDir("extraction-filters");
+  mvpack::Project p = SmallProject(dir);
+  p.chunk_size = 256 * 1024;
+  fs::copy_file(RuntimeExe(), dir / "files" / "program.exe");
+  mv::Bytes noise(400 * 1024);
+  std::uint32_t x = 99;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  WriteAll(dir / "files" / "archive.xz", mv::XzCompress(noise, 0, false));
+  for (const char* name : {"archive.xz", "program.exe"}) {
+    mvpack::ProjectFile f;
+    f.source = dir / "files" / name;
+    f.record.name = name;
+    p.files.push_back(f);
+  }
+  const Built built = Build(p, dir / "setup.exe");
+  const std::span<const std::uint8_t> section =
+      std::span(built.installer.file).subspan(built.installer.section.raw_offset, built.installer.section.raw_size);
+  std::size_t x86 = 0, stored = 0;
+  for (const auto chunk : mv::testing::BlockChunks(mv::InSectionDataBlock(section, built.installer.header))) {
+    const mv::testing::XzBlockFilters filters = mv::testing::FirstBlockFilters(chunk);
+    if (filters.ids == std::vector<lzma_vli>{LZMA_FILTER_X86, LZMA_FILTER_LZMA2}) ++x86;
+    if (filters.ids == std::vector<lzma_vli>{LZMA_FILTER_LZMA2} && filters.dictionary == LZMA_DICT_SIZE_MIN) ++stored;
+  }
+  EXPECT_GE(x86, 2u);     // the image of more than 256 KiB, with the two small files before it
+  EXPECT_EQ(stored, 2u);  // 400 KiB of the archive
+
+  const ExitCode r = RunWindows(built.path, "/silent", 120, dir);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  for (const char* name : {"readme.txt", "data.bin", "program.exe", "archive.xz"})
+    EXPECT_TRUE(ReadAll(dir / "installed" / name) == ReadAll(dir / "files" / name)) << name;
 }
 
 // The names of temporary files ("VQT...") that the system's pending operations mention.

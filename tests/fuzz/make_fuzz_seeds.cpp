@@ -182,6 +182,19 @@ int main(int argc, char** argv) {
     WriteInstallerSeeds("full-external", full);
     fs::remove(filler);
 
+    // File heads: a PE image for x86, the same for x86-64, and compressed formats.
+    {
+      Bytes pe = mv::testing::MakeTestPe(mv::testing::FourSections());
+      Write("content_kind", "pe32", pe);
+      StoreLe16(&pe[mv::testing::kTestPeOffset + 4], 0x8664);
+      StoreLe16(&pe[mv::testing::kTestPeOffset + 24], 0x20B);
+      Write("content_kind", "pe32plus", pe);
+      for (const auto& [name, magic] : std::initializer_list<std::pair<const char*, std::string_view>>{
+               {"zip", "PK\x03\x04\x14\x00"}, {"png", "\x89PNG\r\n\x1A\n"}, {"bzip2", "BZh91AY&SY"}}) {
+        Write("content_kind", name, std::span(reinterpret_cast<const std::uint8_t*>(magic.data()), magic.size()));
+      }
+    }
+
     // Project files: the example as it is, and one that touches every part and key form.
     {
       std::ifstream example(examples / "hello" / "project.json", std::ios::binary);

@@ -1,9 +1,14 @@
 // Small executables and payloads for the package tests: a minimal well-formed PE32 image with
-// chosen sections, and deterministic filler bytes.
+// chosen sections, deterministic filler bytes and machine-code-like bytes, and a look at the
+// filters of an xz stream.
 #pragma once
 
+#include <lzma.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,66 @@ inline Bytes Filler(std::size_t size, std::uint32_t seed = 1) {
     out[i] = static_cast<std::uint8_t>((i % 64 < 40) ? 'a' + (i / 64) % 26 : x >> 24);
   }
   return out;
+}
+
+// Bytes shaped like x86 machine code: short runs of common opcode bytes, each followed by a call
+// (E8 and a 32-bit address relative to the next instruction) to one of 300 functions, so that the
+// same function is called from many places under ever different relative addresses.
+inline Bytes X86LikeCode(std::size_t size, std::uint32_t seed = 1) {
+  static constexpr std::uint8_t kOps[] = {0x8B, 0x45, 0x08, 0x89, 0x55, 0xFC, 0x50, 0x51,
+                                          0x83, 0xC4, 0x04, 0x5D, 0x6A, 0x00, 0x56, 0x57};
+  Bytes out;
+  out.reserve(size + 32);
+  std::uint32_t x = seed * 2654435761u + 1;
+  const auto next = [&] { return (x = x * 1103515245u + 12345u) >> 8; };
+  while (out.size() < size) {
+    for (std::uint32_t n = 3 + next() % 12; n > 0; --n) out.push_back(kOps[next() % sizeof kOps]);
+    const std::uint32_t target = 0x1000 + (next() % 300) * 64;
+    out.push_back(0xE8);
+    AppendLe32(out, target - static_cast<std::uint32_t>(out.size() + 4));
+  }
+  out.resize(size);
+  return out;
+}
+
+// The filters of an xz stream's first block, outermost first, and the LZMA2 dictionary size; empty
+// when the stream has no readable first block.
+struct XzBlockFilters {
+  std::vector<lzma_vli> ids;
+  std::uint32_t dictionary = 0;
+};
+inline XzBlockFilters FirstBlockFilters(std::span<const std::uint8_t> stream) {
+  XzBlockFilters out;
+  if (stream.size() < LZMA_STREAM_HEADER_SIZE + 1) return out;
+  lzma_filter filters[LZMA_FILTERS_MAX + 1];
+  lzma_block block{};
+  block.version = 0;
+  block.filters = filters;
+  block.header_size = lzma_block_header_size_decode(stream[LZMA_STREAM_HEADER_SIZE]);
+  lzma_stream_flags flags{};
+  if (lzma_stream_header_decode(&flags, stream.data()) != LZMA_OK) return out;
+  block.check = flags.check;
+  if (stream.size() < LZMA_STREAM_HEADER_SIZE + block.header_size ||
+      lzma_block_header_decode(&block, nullptr, stream.data() + LZMA_STREAM_HEADER_SIZE) != LZMA_OK)
+    return out;
+  for (lzma_filter* f = filters; f->id != LZMA_VLI_UNKNOWN; ++f) {
+    out.ids.push_back(f->id);
+    if (f->id == LZMA_FILTER_LZMA2) out.dictionary = static_cast<lzma_options_lzma*>(f->options)->dict_size;
+    free(f->options);
+  }
+  return out;
+}
+
+// The stored bytes of each chunk of a file-data block.
+inline std::vector<std::span<const std::uint8_t>> BlockChunks(std::span<const std::uint8_t> block) {
+  std::vector<std::span<const std::uint8_t>> chunks;
+  for (std::size_t at = 0; at + 8 <= block.size();) {
+    const std::uint32_t length = LoadLe32(block.data() + at);
+    if (length > block.size() - at - 8) break;
+    chunks.push_back(block.subspan(at + 8, length));
+    at += 8 + length;
+  }
+  return chunks;
 }
 
 // Does to `file` what an Authenticode signing tool does to the file's layout: pads it with zeros to

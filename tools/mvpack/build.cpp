@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "content_kind.h"
 #include "file_order.h"
 #include "package/cipher.h"
 #include "package/data_block.h"
@@ -80,6 +81,24 @@ void AddFile(const ProjectFile& file, mv::DataBlockWriter& writer, std::vector<s
   if (report) report(progress);
 }
 
+// What each project file holds, from its first bytes, as far as `choice` tells kinds apart (a kind
+// whose filter is off is kOther); a file that cannot be read is kOther here and is reported when
+// its bytes are read.
+std::vector<ContentKind> SniffFiles(std::span<const ProjectFile> files, const FilterChoice& choice) {
+  std::vector<ContentKind> kinds;
+  kinds.reserve(files.size());
+  std::vector<std::uint8_t> head(kContentHeadSize);
+  for (const ProjectFile& file : files) {
+    std::ifstream in(file.source, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    ContentKind kind = SniffContent(std::span(head.data(), static_cast<std::size_t>(in.gcount())));
+    if ((kind == ContentKind::kX86Code && !choice.x86) || (kind == ContentKind::kCompressed && !choice.store))
+      kind = ContentKind::kOther;
+    kinds.push_back(kind);
+  }
+  return kinds;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> ParseSourceDateEpoch(const char* value) {
@@ -128,24 +147,45 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
   options.threads = build_options.threads != 0 ? build_options.threads
                                                : std::max(1u, std::thread::hardware_concurrency());
   mv::DataBlockWriter writer(options, [&](std::span<const std::uint8_t> b) { block.Write(b); });
+  // Machine code and compressed files are told apart only when the chunks are compressed at all.
+  const bool filtering = options.compress && (project.filters.x86 || project.filters.store);
+  const std::vector<ContentKind> kinds =
+      filtering ? SniffFiles(project.files, project.filters) : std::vector<ContentKind>();
   const std::vector<std::size_t> order =
-      project.group_files ? GroupedFileOrder(project.files) : ProjectFileOrder(project.files.size());
+      project.group_files ? GroupedFileOrder(project.files, kinds) : ProjectFileOrder(project.files.size());
   BuildProgress progress;
   progress.files_total = project.files.size();
-  if (build_options.progress) {
-    for (const ProjectFile& f : project.files) {
-      std::error_code error;
-      const std::uintmax_t size = std::filesystem::file_size(f.source, error);
-      if (!error) progress.bytes_total += size;
-    }
+  std::vector<std::uint64_t> sizes(project.files.size());
+  for (std::size_t i = 0; i < project.files.size(); ++i) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(project.files[i].source, error);
+    if (!error) sizes[i] = size;
+    progress.bytes_total += sizes[i];
   }
-  for (std::size_t i : order) AddFile(project.files[i], writer, header.file_sizes, progress, build_options.progress);
+  std::vector<mv::ChunkFilter> filters;
+  if (filtering) {
+    std::vector<ContentKind> ordered_kinds;
+    std::vector<std::uint64_t> ordered_sizes;
+    for (std::size_t i : order) {
+      ordered_kinds.push_back(kinds[i]);
+      ordered_sizes.push_back(sizes[i]);
+    }
+    filters = ChunkFilters(ordered_kinds, ordered_sizes, kMinFilterRun, project.filters);
+  }
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    if (filtering) writer.SetFilter(filters[n]);
+    AddFile(project.files[order[n]], writer, header.file_sizes, progress, build_options.progress);
+  }
   writer.Finish();
+  if (build_options.chunks) {
+    const auto& by_filter = writer.chunks_by_filter();
+    *build_options.chunks = {by_filter[0], by_filter[1], by_filter[2], writer.stored_chunks_compressed()};
+  }
 
   mv::Settings stored = project.settings;
   if (project.stamp_build_options)
     stored.BuildDate.options =
-        RecordBuildOptions({project.preset, project.extreme, project.nice_length, project.dictionary_size});
+        RecordBuildOptions({project.preset, project.extreme, project.nice_length, project.dictionary_size, project.filters});
   if (project.stamp_build_date) {
     const std::time_t now = build_options.source_date_epoch ? static_cast<std::time_t>(*build_options.source_date_epoch)
                                                             : build_options.clock();

@@ -28,7 +28,19 @@ struct BuildOptions {
   std::function<std::time_t()> clock = [] { return std::time(nullptr); };
   // Called after each portion of a file is read and after each file (may be empty).
   std::function<void(const BuildProgress&)> progress;
+  // When set, receives how many chunks each filter made.
+  struct ChunkCounts* chunks = nullptr;
 };
+
+// Chunks of the file data by filter: LZMA2 alone, x86 code through the branch converter, and
+// compressed files stored (of which `stored_at_preset0` were smaller at preset 0 than as they are).
+struct ChunkCounts {
+  std::size_t lzma2 = 0, x86 = 0, stored = 0, stored_at_preset0 = 0;
+};
+
+// A run of same-kind files smaller than this gets no chunk of its own (ChunkFilters). It does not
+// follow the chunk size, so that inspect's chunk size (the largest chunk's) builds the same chunks.
+inline constexpr std::uint64_t kMinFilterRun = 256 * 1024;
 
 // The value of SOURCE_DATE_EPOCH: nullopt for none (unset or empty); a decimal number of seconds
 // from 0 to the end of 9999, or std::runtime_error naming the variable.

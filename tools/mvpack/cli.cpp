@@ -141,12 +141,16 @@ int Build(const std::string& project_path, const std::string& runtime_path, cons
   if (printer) options.progress = [&](const BuildProgress& p) { (*printer)(p); };
   options.threads = threads;
   options.source_date_epoch = epoch;
+  ChunkCounts chunks;
+  options.chunks = &chunks;
   const mv::WrittenInstaller installer =
       WriteInstaller(project, runtime, [&](std::span<const std::uint8_t> b) { file.Write(b); }, options);
   file.Commit();
   printer.reset();
   if (verbosity != Verbosity::kQuiet)
-    out << output << ": " << installer.size << " bytes, " << installer.header.FileCount() << " file(s)\n";
+    out << output << ": " << installer.size << " bytes, " << installer.header.FileCount() << " file(s); chunks: "
+        << chunks.lzma2 << " LZMA2, " << chunks.x86 << " x86 code, " << chunks.stored << " stored ("
+        << chunks.stored_at_preset0 << " at preset 0)\n";
   return 0;
 }
 

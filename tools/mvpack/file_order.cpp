@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <utility>
 
 #include "base/codepage.h"
 
@@ -44,10 +45,11 @@ std::vector<std::size_t> ProjectFileOrder(std::size_t count) {
   return order;
 }
 
-std::vector<std::size_t> GroupedFileOrder(std::span<const ProjectFile> files) {
-  std::vector<std::string> keys;
+std::vector<std::size_t> GroupedFileOrder(std::span<const ProjectFile> files, std::span<const ContentKind> kinds) {
+  std::vector<std::pair<ContentKind, std::string>> keys;
   keys.reserve(files.size());
-  for (const ProjectFile& f : files) keys.push_back(InstalledExtension(f.record));
+  for (std::size_t i = 0; i < files.size(); ++i)
+    keys.emplace_back(kinds.empty() ? ContentKind::kOther : kinds[i], InstalledExtension(files[i].record));
   std::vector<std::size_t> order = ProjectFileOrder(files.size());
   auto run = order.begin();
   for (auto it = order.begin();; ++it) {

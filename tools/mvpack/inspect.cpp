@@ -60,10 +60,11 @@ json InspectInstaller(std::span<const std::uint8_t> installer) {
   DecodedFileRecords records(o);
   while (auto r = records.Next()) files.push_back(FileJson(r->record));
   // The options that shaped the file data, so that a build of this project gives it again: the
-  // chunk size from the chunks (a single chunk is made by any size at least as large), the
+  // chunk size from the largest chunk (a chunk ends early only where the filter changes, and a
+  // single chunk is made by any size at least as large), the
   // encoder's options where the build recorded them, and the files in the package's order.
-  if (records.chunk_count() > 1 || records.first_chunk_size() > Project{}.chunk_size)
-    package["chunkSize"] = records.first_chunk_size();
+  if (records.chunk_count() > 1 || records.largest_chunk_size() > Project{}.chunk_size)
+    package["chunkSize"] = records.largest_chunk_size();
   else
     package["chunkSize"] = Project{}.chunk_size;
   if (const auto encoder = RecordedBuildOptions(o.settings.BuildDate.options)) {
@@ -71,6 +72,8 @@ json InspectInstaller(std::span<const std::uint8_t> installer) {
     package["extreme"] = encoder->extreme;
     package["niceLength"] = encoder->nice_length;
     package["dictionarySize"] = encoder->dictionary_size;
+    package["x86Filter"] = encoder->filters.x86;
+    package["storeCompressed"] = encoder->filters.store;
   }
   package["groupFiles"] = false;
   return {{"package", package},

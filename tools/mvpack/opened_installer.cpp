@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -98,7 +99,10 @@ DecodedFileRecords::DecodedFileRecords(const OpenedInstaller& o)
       throw std::runtime_error("cannot write the decoded file data to a temporary file");
     size_ += b.size();
   }, [&] {
-    if (chunk_count_++ == 0) first_chunk_size_ = size_;
+    const std::uint64_t chunk = size_ - chunk_end_;
+    chunk_end_ = size_;
+    ++chunk_count_;
+    largest_chunk_size_ = std::max(largest_chunk_size_, chunk);
   });
   if (std::fflush(file_.get()) != 0) throw std::runtime_error("cannot write the decoded file data to a temporary file");
   Rewind();

@@ -75,8 +75,8 @@ class DecodedFileRecords {
   void CopyData(const mv::WalkedFileRecord& record, const mv::ByteSink& sink);
 
   std::uint64_t stream_size() const { return size_; }
-  // The decoded size of the first chunk and the number of chunks.
-  std::uint64_t first_chunk_size() const { return first_chunk_size_; }
+  // The decoded size of the largest chunk and the number of chunks.
+  std::uint64_t largest_chunk_size() const { return largest_chunk_size_; }
   std::uint64_t chunk_count() const { return chunk_count_; }
   // Where the walk stands: after the last record, the end of the records.
   std::uint64_t position() const { return walker_->position(); }
@@ -89,7 +89,8 @@ class DecodedFileRecords {
   };
   std::unique_ptr<std::FILE, Closer> file_;
   std::uint64_t size_ = 0;
-  std::uint64_t first_chunk_size_ = 0;
+  std::uint64_t largest_chunk_size_ = 0;
+  std::uint64_t chunk_end_ = 0;  // the decoded size at the end of the last chunk
   std::uint64_t chunk_count_ = 0;
   std::vector<std::int32_t> size_table_;
   std::optional<mv::FileRecordWalker> walker_;

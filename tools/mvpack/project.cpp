@@ -178,7 +178,7 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems, boo
   } else {
     const std::string where = "package.";
     OnlyKeys(package, where, {"version", "blowfishKey", "chunkSize", "dictionarySize", "preset", "extreme",
-                              "niceLength", "groupFiles"},
+                              "niceLength", "groupFiles", "x86Filter", "storeCompressed"},
              problems);
     Field(package, "version", where, p.version, problems, AsString);
     Field(package, "blowfishKey", where, p.blowfish_key, problems, ParseKey);
@@ -188,6 +188,8 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems, boo
     Field(package, "extreme", where, p.extreme, problems, AsBool);
     Field(package, "niceLength", where, p.nice_length, problems, InRange<2, 273>);
     Field(package, "groupFiles", where, p.group_files, problems, AsBool);
+    Field(package, "x86Filter", where, p.filters.x86, problems, AsBool);
+    Field(package, "storeCompressed", where, p.filters.store, problems, AsBool);
   }
 
   const json settings = j.value("settings", json::object());
@@ -252,13 +254,16 @@ std::uint32_t DictionaryOfCode(std::uint8_t code) {
 namespace {
 constexpr std::uint8_t kBuildOptionsMark = 0x80;
 constexpr std::uint8_t kExtremeBit = 0x10;
+constexpr std::uint8_t kNoX86FilterBit = 0x20;
+constexpr std::uint8_t kNoStoreBit = 0x40;
 }  // namespace
 
 std::array<std::uint8_t, 4> RecordBuildOptions(const EncoderOptions& o) {
   const auto code = DictionaryCode(o.dictionary_size);
   if (o.preset > 9 || o.nice_length < 2 || o.nice_length > 273 || !code)
     throw std::invalid_argument("encoder options out of range");
-  return {static_cast<std::uint8_t>(kBuildOptionsMark | o.preset | (o.extreme ? kExtremeBit : 0)),
+  return {static_cast<std::uint8_t>(kBuildOptionsMark | o.preset | (o.extreme ? kExtremeBit : 0) |
+                                    (o.filters.x86 ? 0 : kNoX86FilterBit) | (o.filters.store ? 0 : kNoStoreBit)),
           static_cast<std::uint8_t>(o.nice_length & 0xFF), static_cast<std::uint8_t>(o.nice_length >> 8), *code};
 }
 
@@ -268,7 +273,9 @@ std::optional<EncoderOptions> RecordedBuildOptions(const std::array<std::uint8_t
   o.extreme = (b[0] & kExtremeBit) != 0;
   o.nice_length = b[1] | (std::uint32_t{b[2]} << 8);
   o.dictionary_size = DictionaryOfCode(b[3]);
-  const bool valid = (b[0] & 0x60) == 0 && o.preset <= 9 && o.nice_length >= 2 && o.nice_length <= 273 &&
+  o.filters.x86 = (b[0] & kNoX86FilterBit) == 0;
+  o.filters.store = (b[0] & kNoStoreBit) == 0;
+  const bool valid = o.preset <= 9 && o.nice_length >= 2 && o.nice_length <= 273 &&
                      o.dictionary_size >= kMinDictionarySize && o.dictionary_size <= kMaxDictionarySize;
   if (!(b[0] & kBuildOptionsMark) || !valid) return std::nullopt;
   return o;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content_kind.h"
 #include "json_util.h"
 #include "package/file_record.h"
 #include "package/lists.h"
@@ -47,6 +48,8 @@ struct Project {
   std::uint32_t nice_length = 32;
   // Files go into the package grouped by extension (file_order.h); false keeps the project's order.
   bool group_files = true;
+  // Chunks of x86 code through the branch converter, compressed files stored (content_kind.h).
+  FilterChoice filters;
   mv::Settings settings;
   std::uint32_t product_flags2 = 0;
   bool stamp_build_date = false;  // the project names no build date: today's (UTC) is written
@@ -75,13 +78,15 @@ std::optional<std::uint8_t> DictionaryCode(std::uint64_t size);
 std::uint32_t DictionaryOfCode(std::uint8_t code);
 
 // mvpack's encoder options as the four build-option bytes of the build date, which the installer
-// does not read: byte 0 the preset (bits 0-3), extreme (bit 4) and 0x80 as the mark, bytes 1-2 the
-// nice length (little-endian), byte 3 the dictionary code.
+// does not read: byte 0 the preset (bits 0-3), extreme (bit 4), the x86 filter off (bit 5),
+// compressed files not stored (bit 6) and 0x80 as the mark, bytes 1-2 the nice length
+// (little-endian), byte 3 the dictionary code.
 struct EncoderOptions {
   std::uint32_t preset = 9;
   bool extreme = false;
   std::uint32_t nice_length = 32;
   std::uint32_t dictionary_size = 8u << 20;
+  FilterChoice filters;
 };
 std::array<std::uint8_t, 4> RecordBuildOptions(const EncoderOptions& options);
 // The options recorded in `bytes`, or nullopt when they hold none (no mark, or values mvpack would

@@ -55,5 +55,13 @@ TEST(MvpackFileOrder, GroupsByInstalledExtensionAndKeepsTheAuthorsOrderWhereItMa
   for (const Case& c : cases) EXPECT_EQ(GroupedFileOrder(c.files), c.expected) << c.what;
 }
 
+TEST(MvpackFileOrder, WhatTheFilesHoldGroupsThemBeforeTheirExtension) {
+  constexpr auto O = ContentKind::kOther, X = ContentKind::kX86Code, C = ContentKind::kCompressed;
+  const std::vector<ProjectFile> files =
+      Files({{"a.zip"}, {"b.exe"}, {"c.txt"}, {"d.dll"}, {"e.dat"}, {"f.txt"}, {"g.ttf", 4}, {"h.png"}, {"i.exe"}});
+  EXPECT_EQ(GroupedFileOrder(files, std::vector{C, X, O, X, X, O, O, C, X}),
+            (std::vector<std::size_t>{2, 5, 4, 3, 1, 0, 6, 8, 7}));
+}
+
 }  // namespace
 }  // namespace mvpack

@@ -130,6 +130,77 @@ TEST(DataBlock, RoundTripsWithEveryCombinationOfCipherAndCompression) {
 
 // The extraction reads records while later chunks are still being decoded: what `placed` reports
 // must already be written, and the size planned before decoding must be the size decoded.
+// Bytes nothing compresses.
+Bytes Noise(std::size_t size, std::uint32_t seed) {
+  Bytes out(size);
+  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (auto& b : out) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    b = static_cast<std::uint8_t>(x >> 32);
+  }
+  return out;
+}
+
+// A filter change ends the chunk being filled; each chunk carries its filter's stream; every chunk
+// decodes back in order and in place. A stored chunk of compressible bytes goes at preset 0. Without
+// compression a filter changes nothing.
+TEST(DataBlock, EachFilterMakesChunksOfItsOwn) {
+  struct Part {
+    ChunkFilter filter;
+    Bytes bytes;
+  };
+  const std::vector<Part> parts = {{ChunkFilter::kLzma2, Filler(30000, 1)},
+                                   {ChunkFilter::kStore, Noise(150000, 2)},
+                                   {ChunkFilter::kX86Lzma2, testing::X86LikeCode(120000, 3)},
+                                   {ChunkFilter::kX86Lzma2, testing::X86LikeCode(10000, 4)},
+                                   {ChunkFilter::kStore, Filler(50000, 5)}};
+  for (bool compress : {true, false}) {
+    SCOPED_TRACE(compress);
+    DataBlockWriterOptions options;
+    options.chunk_size = 100000;
+    options.preset = 6;
+    options.extreme = false;
+    options.compress = compress;
+    options.threads = 2;
+    Bytes block, content;
+    DataBlockWriter writer(options, [&](std::span<const std::uint8_t> b) { block.insert(block.end(), b.begin(), b.end()); });
+    for (const Part& part : parts) {
+      writer.SetFilter(part.filter);
+      writer.Write(part.bytes);
+      content.insert(content.end(), part.bytes.begin(), part.bytes.end());
+    }
+    writer.Finish();
+    const auto chunks = testing::BlockChunks(block);
+    DataBlockOptions read;
+    read.chunks_compressed = compress;
+    read.threads = 2;
+    MemoryDataSource source(block);
+    EXPECT_EQ(Decode(source, read), content);
+    EXPECT_EQ(DecodeInPlace(source, read), content);
+    if (!compress) {
+      EXPECT_EQ(chunks.size(), 4u);  // 360,000 bytes in chunks of 100,000
+      continue;
+    }
+    // text | noise 100,000 | noise 50,000 | code 100,000 | code 30,000 | text at preset 0
+    ASSERT_EQ(chunks.size(), 6u);
+    EXPECT_EQ(writer.chunks_by_filter(), (std::array<std::size_t, kChunkFilterCount>{1, 2, 3}));
+    EXPECT_EQ(writer.stored_chunks_compressed(), 1u);
+    const std::vector<lzma_vli> lzma2{LZMA_FILTER_LZMA2}, x86{LZMA_FILTER_X86, LZMA_FILTER_LZMA2};
+    const std::vector<std::pair<std::vector<lzma_vli>, std::uint32_t>> expected = {
+        // A dictionary no larger than the chunk, rounded up to a size the stream can name; the
+        // stored chunks' the smallest.
+        {lzma2, 32768}, {lzma2, LZMA_DICT_SIZE_MIN}, {lzma2, LZMA_DICT_SIZE_MIN},
+        {x86, 131072},  {x86, 32768},                {lzma2, 65536}};
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      const testing::XzBlockFilters filters = testing::FirstBlockFilters(chunks[i]);
+      EXPECT_EQ(filters.ids, expected[i].first) << i;
+      EXPECT_EQ(filters.dictionary, expected[i].second) << i;
+    }
+    // The noise costs its own size and a little framing.
+    EXPECT_LT(chunks[1].size(), 100000u + 100);
+  }
+}
+
 TEST(DataBlock, PlacedCoversOnlyWrittenBytesAndPlannedSizeIsTheDecodedSize) {
   const Blowfish cipher(Key());
   struct Shape {

@@ -159,5 +159,46 @@ TEST(XzSingleStreamDecodedSize, ComesFromTheIndexOfExactlyOneStream) {
       << "unreadable";
 }
 
+// The x86 branch converter is a filter of the stream itself: any xz decoder undoes it, the index
+// still gives the decoded size, and on call-heavy code it pays.
+TEST(XzCompress, TheX86FilterGoesInTheStreamAndPaysOnMachineCode) {
+  const Bytes code = testing::X86LikeCode(400000);
+  const Bytes plain = XzCompress(code, 6, false);
+  const Bytes x86 = XzCompress(code, 6, false, XzCheck::kCrc64, 0, 0, /*x86_branches=*/true);
+  EXPECT_EQ(testing::FirstBlockFilters(plain).ids, (std::vector<lzma_vli>{LZMA_FILTER_LZMA2}));
+  EXPECT_EQ(testing::FirstBlockFilters(x86).ids, (std::vector<lzma_vli>{LZMA_FILTER_X86, LZMA_FILTER_LZMA2}));
+  EXPECT_EQ(XzDecompress(x86), code);
+  EXPECT_LT(x86.size() * 10, plain.size() * 9) << x86.size() << " against " << plain.size();
+  const auto size = XzSingleStreamDecodedSize(x86.size(), [&](std::uint64_t o, std::span<std::uint8_t> out) {
+    std::copy_n(x86.begin() + static_cast<std::ptrdiff_t>(o), out.size(), out.begin());
+    return true;
+  });
+  EXPECT_EQ(size, code.size());
+}
+
+// Stored: the bytes as they are in LZMA2's uncompressed chunks, with the smallest dictionary, and a
+// stream the decoders take like any other.
+TEST(XzStore, HoldsTheBytesUncompressedInAnOrdinaryStream) {
+  for (std::size_t n : {0, 1, 65536, 65537, 300000}) {
+    SCOPED_TRACE(n);
+    const Bytes data = Filler(n, static_cast<std::uint32_t>(n));
+    const Bytes stored = XzStore(data, XzCheck::kCrc32);
+    EXPECT_EQ(XzDecompress(stored), data);
+    // Nothing compressed (the filler would shrink), only the framing added.
+    EXPECT_GE(stored.size(), n);
+    EXPECT_LE(stored.size(), n + 3 * (n / 65536 + 1) + 64);
+    if (n > 0) {
+      const testing::XzBlockFilters filters = testing::FirstBlockFilters(stored);
+      EXPECT_EQ(filters.ids, (std::vector<lzma_vli>{LZMA_FILTER_LZMA2}));
+      EXPECT_EQ(filters.dictionary, LZMA_DICT_SIZE_MIN);
+    }
+    const auto size = XzSingleStreamDecodedSize(stored.size(), [&](std::uint64_t o, std::span<std::uint8_t> out) {
+      std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(o), out.size(), out.begin());
+      return true;
+    });
+    EXPECT_EQ(size, n);
+  }
+}
+
 }  // namespace
 }  // namespace mv
