@@ -2,7 +2,9 @@
 """A web server for the end-to-end tests, on 127.0.0.1 only and on a free port, which it prints
 first ("port N"). Every request's line, headers and body are appended to the record file named by
 the first argument, one JSON object per line. The path chooses the reply: "/status/NNN" answers
-NNN, "/hang" reads the request and never answers, anything else answers 200; each with no body.
+NNN, "/hang" reads the request and never answers, "/redirect/REST" answers 302 with the location
+"/REST", "/chunked/NNN" answers NNN with a body in chunks, anything else answers 200; the others
+with no body.
 The test ends the server by ending its process."""
 import http.server
 import json
@@ -26,6 +28,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                 "body": body.decode("utf-8", "replace")}) + "\n")
         if self.path.startswith("/hang"):
             time.sleep(3600)
+            return
+        if self.path.startswith("/redirect/"):
+            self.send_response(302)
+            self.send_header("Location", self.path[len("/redirect"):])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        chunked = re.match(r"/chunked/(\d{3})", self.path)
+        if chunked:
+            self.send_response(int(chunked.group(1)))
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.write(b"5\r\nfirst\r\n7;x=1\r\n, then \r\n4\r\nmore\r\n0\r\n\r\n")
             return
         status = re.match(r"/status/(\d{3})", self.path)
         self.send_response(int(status.group(1)) if status else 200)

@@ -76,6 +76,24 @@ TEST(Notifications, AFailedInstallationPostsItsProblemReportOnce) {
   EXPECT_NE(requests.find("--AaB03x--\\r\\n"), std::string::npos) << requests;
 }
 
+// A silent run of a product with an install password cannot ask for it and ends as cancelled: it
+// announces the cancellation, and never the start of an installation that did not begin.
+TEST(Notifications, ACancelledRunSendsTheCancelAddress) {
+  const fs::path dir = ScratchDir("notify-cancel");
+  const WebRecorder server(dir);
+  ASSERT_FALSE(server.base().empty());
+  mvpack::Project project = SmallProject(dir);
+  project.settings.InstallPassword = u"secret";
+  project.settings.StartedUrl = server.base() + "/started";
+  project.settings.CancelUrl = server.base() + "/cancelled?s=%Session%";
+  const ExitCode r = RunWindows(Build(project, dir / "setup.exe").path, "/silent", 90, dir);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 12u);
+  const std::string requests = server.Requests();
+  EXPECT_EQ(Count(requests, "\"GET /cancelled?s="), 1u) << requests;
+  EXPECT_EQ(Count(requests, "/started"), 0u) << requests;
+}
+
 TEST(Notifications, AServerThatNeverAnswersHoldsTheExitOnlyForTheBound) {
   const fs::path dir = ScratchDir("notify-hang");
   const WebRecorder server(dir);

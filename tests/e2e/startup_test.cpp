@@ -186,5 +186,24 @@ TEST(Startup, TheApprovalServersStatusDecides) {
   EXPECT_NE(requests.find("\"User-Agent\": \"Vestra-K 22.0\""), std::string::npos) << requests;
 }
 
+// Without the Windows Internet functions (disabled for the run) the installer's own client asks:
+// in HTTP/1.1 with its own agent, following a redirect to a reply in chunks.
+TEST(Startup, TheApprovalGoesThroughTheBuiltInClientWhenTheInternetFunctionsGiveNoStatus) {
+  const fs::path dir = ScratchDir("startup-approval-builtin");
+  const WebRecorder server(dir);
+  ASSERT_FALSE(server.base().empty());
+  mvpack::Project p = SmallProject(dir);
+  p.settings.ApprovalUrl = server.base() + "/redirect/chunked/200";
+  p.settings.ApprovedStatus = 200;
+  const ExitCode r = RunWindows(Build(p, dir / "setup.exe").path, "/silent", 120, dir, "wininet=");
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  const std::string requests = server.Requests();
+  EXPECT_EQ(Count(requests, "\"GET /redirect/chunked/200 HTTP/1.1\""), 1u) << requests;
+  EXPECT_EQ(Count(requests, "\"GET /chunked/200 HTTP/1.1\""), 1u) << requests;
+  EXPECT_EQ(Count(requests, "\"User-Agent\": \"Vestra-K 22.0\""), 2u) << requests;
+  EXPECT_EQ(Count(requests, "HTTP/1.0"), 0u) << requests;
+}
+
 }  // namespace
 }  // namespace mve2e

@@ -193,6 +193,12 @@ TEST(UrlRequest, RequestUrlTriesTheInternetFunctionsFirst) {
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].rfind("GET /second HTTP/1.1\r\n", 0), 0u) << server.requests()[0];
   }
+  {
+    // An https address is never sent in plain text: the built-in client does not take it.
+    LoopbackServer server({"HTTP/1.1 200 OK\r\n\r\n"});
+    EXPECT_LT(RequestUrl("https://127.0.0.1:" + std::to_string(server.port()) + "/secret", options), 1);
+    EXPECT_TRUE(server.requests().empty());
+  }
 }
 
 }  // namespace
