@@ -25,7 +25,8 @@ ToolResult Ui(const std::vector<std::string>& args, int timeout_seconds = 60) {
 
 // Every page in `style`, in the languages with defaults, with a licence, a readme, a password, the
 // space lines, all four summary boxes and a progress dialog kept up for a few seconds at its end.
-mvpack::Project FitProject(const fs::path& dir, int style, const std::string& product) {
+mvpack::Project FitProject(const fs::path& dir, int style, const std::string& product,
+                           const std::vector<std::string>& languages) {
   mvpack::Project p = SmallProject(dir);
   p.settings.DisplayName = mv::Utf8ToUtf16(product);
   p.settings.ProductFlags |= kLogEachFile | kFolderPage | kStartMenuPage | kProgressDialog | kViewLogBox;
@@ -43,8 +44,7 @@ mvpack::Project FitProject(const fs::path& dir, int style, const std::string& pr
   const std::string readme = "Notes on <product>.\r\n";
   p.settings.ReadmeFiles = {mv::Bytes(readme.begin(), readme.end())};
   // The languages and their texts exactly as a project file naming only its languages gets them.
-  const nlohmann::json project = {{"language", {"English", "German", "French"}},
-                                  {"settings", {{"displayName", product}}}};
+  const nlohmann::json project = {{"language", languages}, {"settings", {{"displayName", product}}}};
   p.lists.Languages = mvpack::ProjectFromJson(project, dir).lists.Languages;
   return p;
 }
@@ -54,7 +54,6 @@ class DefaultTextsWalk {
   DefaultTextsWalk(const mvpack::Project& p, std::size_t language) : p_(p), language_(language) {}
 
   std::string T(int n) const { return mv::Utf16ToUtf8(p_.lists.Languages.at(language_).texts.at(n)); }
-  std::string English(int n) const { return mv::Utf16ToUtf8(p_.lists.Languages.at(0).texts.at(n)); }
 
   // Waits for the window, then checks that each of its texts fits and that the listed controls
   // show a text; `path_line` is a control that may show a path shortened with an ellipsis.
@@ -103,14 +102,15 @@ class DefaultTextsWalk {
   std::size_t language_;
 };
 
-// Walks every page of one style in the language at `language` (0 English, 1 German, 2 French).
-void WalkStyle(int style, std::size_t language, const std::string& tag) {
+// Walks every page of one style in the first of `languages`, which the language page pre-selects: the
+// user's language (English in the test prefix) or, when the package does not hold it, the first.
+void WalkStyle(int style, const std::vector<std::string>& languages, const std::string& tag) {
   const fs::path dir = ScratchDir("default-texts-" + tag + "-" + std::to_string(style));
   const std::string product = "Sample Product " + tag + std::to_string(style);
-  const mvpack::Project p = FitProject(dir, style, product);
+  const mvpack::Project p = FitProject(dir, style, product, languages);
   const Built b = Build(p, dir / "setup.exe");
   const fs::path target = dir / "Target Folder";
-  DefaultTextsWalk w(p, language);
+  DefaultTextsWalk w(p, 0);
   auto T = [&](int n) { return w.T(n); };
   const bool banner = style == 2;
   // The caption of a page: the setup caption in the banner style, the page's title otherwise.
@@ -119,11 +119,7 @@ void WalkStyle(int style, std::size_t language, const std::string& tag) {
   };
 
   WindowsRun run(b.path, "", 280, dir);
-  // Language: English is pre-selected; choosing the walk's language re-labels the page.
-  ASSERT_EQ(Ui({"select", "--id", "1017", "--index", std::to_string(language), "--timeout", "30000", "--title",
-                w.English(94), "--holding", w.English(82)})
-                .status,
-            0);
+  // Language: the walk's language is pre-selected.
   std::vector<std::string> page = {"--title", T(94), "--holding", T(82)};
   w.Check("language page", page, {1009, 1001, 1003});
   w.Click(page, 1001);
@@ -205,13 +201,16 @@ TEST(Wizard, FitCheckReportsAClippedText) {
 
 class DefaultTexts : public ::testing::TestWithParam<std::size_t> {};
 
-// One test per language, its four styles one after the other: the languages' windows have
-// different captions, so tests running side by side never take each other's pages.
+// One test per language, its four styles one after the other. Each package holds its language first
+// and no English beside the English one, so the language page comes up in the walk's language and
+// tests running side by side (whose pages have other captions) never take each other's windows.
 TEST_P(DefaultTexts, EveryPageOfEveryStyleShowsItsWholeText) {
+  static const std::vector<std::string> kLanguages[] = {
+      {"English", "German", "French"}, {"German", "French"}, {"French", "German"}};
   static const char* const kTags[] = {"EN", "DE", "FR"};
   for (int style = 0; style < 4; ++style) {
     SCOPED_TRACE("style " + std::to_string(style));
-    WalkStyle(style, GetParam(), kTags[GetParam()]);
+    WalkStyle(style, kLanguages[GetParam()], kTags[GetParam()]);
   }
 }
 
