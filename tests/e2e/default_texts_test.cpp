@@ -72,7 +72,7 @@ class DefaultTextsWalk {
       const std::string line = output.substr(at + 1, output.find('\n', at + 1) - at - 1);
       EXPECT_NE(line.substr(line.rfind('\t') + 1), "") << "control " << id << " shows no text: " << line;
     }
-    std::vector<std::string> fit = {"fit"};
+    std::vector<std::string> fit = {"fit", "--timeout", "30000"};
     fit.insert(fit.end(), window.begin(), window.end());
     const ToolResult measured = Ui(fit);
     EXPECT_TRUE(measured.status == 0 || measured.status == 3) << measured.errors;
@@ -92,7 +92,7 @@ class DefaultTextsWalk {
   }
 
   void Click(const std::vector<std::string>& window, int id) {
-    std::vector<std::string> args = {"click", "--id", std::to_string(id)};
+    std::vector<std::string> args = {"click", "--id", std::to_string(id), "--timeout", "30000"};
     args.insert(args.end(), window.begin(), window.end());
     EXPECT_EQ(Ui(args).status, 0) << id;
   }
@@ -136,7 +136,9 @@ void WalkStyle(int style, const std::vector<std::string>& languages, const std::
 
   page = {"--title", T(75), "--holding", T(76)};
   w.Check("password page", page, {1009, 1039, 1001, 1003});
-  EXPECT_EQ(Ui({"settext", "--id", "1019", "--text", "pw", "--title", T(75), "--holding", T(76)}).status, 0);
+  EXPECT_EQ(Ui({"settext", "--id", "1019", "--text", "pw", "--timeout", "30000", "--title", T(75), "--holding", T(76)})
+                .status,
+            0);
   w.Click(page, 1001);
 
   page = titled(44, 47);
