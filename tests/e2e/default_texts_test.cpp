@@ -39,10 +39,14 @@ mvpack::Project FitProject(const fs::path& dir, int style, const std::string& pr
   p.settings.LaunchDocument = u"%InstallDir%\\readme.txt";
   p.settings.LaunchFile = u"%InstallDir%\\readme.txt";
   p.settings.PostInstallBatch = "ping -n 5 127.0.0.1 >nul\r\n";
-  const std::string licence = "The licence of <product>.\r\n";
-  p.settings.LicenseFiles = {mv::Bytes(licence.begin(), licence.end())};
-  const std::string readme = "Notes on <product>.\r\n";
-  p.settings.ReadmeFiles = {mv::Bytes(readme.begin(), readme.end())};
+  // Plain texts in UTF-16 with the byte-order mark.
+  const auto utf16 = [](std::u16string_view text) {
+    mv::Bytes b = {0xFF, 0xFE};
+    for (char16_t c : text) b.push_back(static_cast<std::uint8_t>(c & 0xFF)), b.push_back(static_cast<std::uint8_t>(c >> 8));
+    return b;
+  };
+  p.settings.LicenseFiles = {utf16(u"The licence of <product>.\r\n")};
+  p.settings.ReadmeFiles = {utf16(u"Notes on <product>.\r\n")};
   // The languages and their texts exactly as a project file naming only its languages gets them.
   const nlohmann::json project = {{"language", languages}, {"settings", {{"displayName", product}}}};
   p.lists.Languages = mvpack::ProjectFromJson(project, dir).lists.Languages;
