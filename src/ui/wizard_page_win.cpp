@@ -294,6 +294,8 @@ HFONT WizardPage::HeadingFont() {
     if (GetObjectW(font, sizeof lf, &lf)) {
       lf.lfHeight = static_cast<LONG>(std::lround(lf.lfHeight * heading_factor_));
       heading_font_.reset(CreateFontIndirectW(&lf));
+      // The control carries the font it is drawn in, so that UI automation measures its text in it.
+      if (heading_font_) SendMessageW(Item(kHeading), WM_SETFONT, reinterpret_cast<WPARAM>(heading_font_.get()), FALSE);
     }
   }
   return heading_font_ ? heading_font_.get() : font;

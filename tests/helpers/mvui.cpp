@@ -12,15 +12,24 @@
 //   mvui scroll   <window> --id N                     prints "pos=P page=S max=M" of a control's
 //                                                     vertical scroll bar
 //   mvui progress <window> --id N                     prints "pos=P max=M" of a progress bar
+//   mvui fit      <window>                            one line per visible static, button and check
+//                                                     box with a text: id<TAB>class<TAB>fits=F
+//                                                     need=WxH have=WxH<TAB>text, F 1 when the text
+//                                                     fits the control; exit 3 when one does not
+//                                                     (measured inside the window's process by
+//                                                     mvfit.dll, which must be beside mvui.exe)
 //
 // <window> is --class NAME and/or --title TEXT (exact match) of a visible top-level window, optionally
 // with --holding TEXT: one of its child controls shows TEXT. Waiting
 // for the window (default 10 s) is the only wait; every message is sent with a time-out.
-// Exit codes: 0 done, 1 window or control not found, 2 usage error.
+// Exit codes: 0 done, 1 window or control not found, 2 usage error, 3 a text does not fit.
+//
+// How the fit is measured: mvfit.cpp.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -131,12 +140,51 @@ int Fail(const wchar_t* what) {
   return 1;
 }
 
+// The fit report of `window`, measured inside its own process: a control's font handle means
+// nothing in another process, so mvfit.dll (beside this program) is hooked into the window's thread
+// and measures there when the window's message loop takes the check message. The report comes back
+// as a file in the temporary folder, whose last line is "unfit=N".
+int Fit(HWND window, DWORD timeout) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring dll_path = self;
+  dll_path = dll_path.substr(0, dll_path.find_last_of(L'\\') + 1) + L"mvfit.dll";
+  HMODULE dll = LoadLibraryW(dll_path.c_str());
+  auto hook_proc = dll ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll, "FitHook"))) : nullptr;
+  if (!hook_proc) return Fail(L"mvfit.dll not found beside mvui.exe");
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, hook_proc, dll, thread);
+  if (!hook) return Fail(L"cannot hook the window's thread");
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  wchar_t report[MAX_PATH + 64] = {};
+  std::swprintf(report, MAX_PATH + 64, L"%lsmvfit-%p.txt", temp, static_cast<void*>(window));
+  DeleteFileW(report);
+  PostMessageW(window, RegisterWindowMessageW(L"MarevaultFitCheck"), 0, 0);
+  const DWORD start = GetTickCount();
+  while (GetFileAttributesW(report) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < timeout) Sleep(50);
+  UnhookWindowsHookEx(hook);
+  FILE* f = _wfopen(report, L"rb");
+  if (!f) return Fail(L"the window did not measure its controls");
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  DeleteFileW(report);
+  const std::size_t last = text.rfind("unfit=");
+  if (last == std::string::npos) return Fail(L"the report has no verdict");
+  std::fwrite(text.data(), 1, last, stdout);
+  std::fflush(stdout);
+  if (text.find("font=unknown") != std::string::npos) return Fail(L"a control has no font to measure with");
+  return std::atoi(text.c_str() + last + 6) ? 3 : 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   Options o;
   if (!ParseArguments(argc, argv, o)) {
-    std::fputs("usage: mvui find|list|click|settext|select|close|key|state|scroll|progress --class C --title T "
+    std::fputs("usage: mvui find|list|click|settext|select|close|key|state|scroll|progress|fit --class C --title T "
                "[--holding T] [--id N] [--text T] [--index I] [--vk K] [--timeout ms]\n", stderr);
     return 2;
   }
@@ -149,6 +197,8 @@ int wmain(int argc, wchar_t** argv) {
     std::wprintf(L"%p\n", static_cast<void*>(window));
   } else if (o.command == L"list") {
     EnumChildWindows(window, PrintChild, 0);
+  } else if (o.command == L"fit") {
+    return Fit(window, o.timeout);
   } else if (o.command == L"close") {
     PostMessageW(window, WM_CLOSE, 0, 0);
   } else if (o.command == L"key") {

@@ -76,7 +76,9 @@ json InspectInstaller(std::span<const std::uint8_t> installer) {
     package["storeCompressed"] = encoder->filters.store;
   }
   package["groupFiles"] = false;
+  // The texts are printed as the package holds them: a build of this project adds no defaults.
   return {{"package", package},
+          {"defaultTexts", false},
           {"settings", SettingsToJson(o.settings, o.header.product_flags2)},
           {"lists", ListsToJson(o.lists)},
           {"files", files}};

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "base/text.h"
+#include "default_texts.h"
 #include "defines.h"
 #include "lists_json.h"
 #include "project_check.h"
@@ -171,7 +172,7 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems, boo
     problems.Add("project", "the document must be a JSON object");
     return p;
   }
-  OnlyKeys(j, "", {"package", "settings", "lists", "files", "defines"}, problems);
+  OnlyKeys(j, "", {"package", "settings", "lists", "files", "defines", "language", "defaultTexts"}, problems);
   const json package = j.value("package", json::object());
   if (!package.is_object()) {
     problems.Add("package", "expected an object");
@@ -212,6 +213,7 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems, boo
                           !settings.at("buildDate").contains("options");
 
   p.lists = ListsFromJson(j.value("lists", json::object()), problems);
+  ApplyLanguages(j, p, problems);
 
   const json files = j.value("files", json::array());
   if (!files.is_array()) {
