@@ -20,7 +20,7 @@ constexpr std::uint64_t kViewLogBox = 1ull << 57;
 constexpr std::uint32_t kFlags2SpaceLines = 1u << 22;
 
 ToolResult Ui(const std::vector<std::string>& args, int timeout_seconds = 60) {
-  return RunTool(HelperExe("mvui"), args, timeout_seconds);
+  return RunUi(args, timeout_seconds);
 }
 
 // Every page in `style`, in the languages with defaults, with a licence, a readme, a password, the

@@ -205,7 +205,7 @@ ToolResult RunTool(const fs::path& exe, const std::vector<std::string>& args, in
 ToolResult RunUi(const std::vector<std::string>& args, int timeout_seconds) {
   ToolResult r = RunTool(HelperExe("mvui"), args, timeout_seconds);
   const bool its_own = r.errors.find("mvui: ") != std::string::npos || r.errors.find("usage: mvui") != std::string::npos;
-  if (r.status > 0 && !its_own) {
+  if (r.status > 0 && !its_own && r.output.empty()) {
     std::printf("[ note ] the UI helper ended with %d before it ran (%s); starting it once more\n", r.status,
                 r.errors.c_str());
     r = RunTool(HelperExe("mvui"), args, timeout_seconds);

@@ -89,7 +89,7 @@ struct ToolResult {
 ToolResult RunTool(const fs::path& exe, const std::vector<std::string>& args, int timeout_seconds = 30);
 
 // Runs the UI helper (tests/helpers/mvui). It names every failure of its own on standard error
-// ("mvui: ..." or its usage); a run that failed without a word from it never started (Wine under emulation, rarely, ends
+// ("mvui: ..." or its usage); a run that failed without a word from it, on either stream, never started (Wine under emulation, rarely, ends
 // before starting a program), so it is started once more, after saying so.
 ToolResult RunUi(const std::vector<std::string>& args, int timeout_seconds = 30);
 

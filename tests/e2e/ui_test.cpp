@@ -12,7 +12,7 @@ namespace {
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
-ToolResult Ui(const std::vector<std::string>& args) { return RunTool(HelperExe("mvui"), args); }
+ToolResult Ui(const std::vector<std::string>& args) { return RunUi(args); }
 
 TEST(MessageBoxUi, ControlsReadBackAndEveryButtonGivesItsResult) {
   // Yes/No with both "to all" buttons and the warning icon.

@@ -70,7 +70,7 @@ mvpack::Project WizardProject(const fs::path& dir, const std::string& first, con
   return p;
 }
 
-ToolResult Ui(const std::vector<std::string>& args) { return RunTool(HelperExe("mvui"), args); }
+ToolResult Ui(const std::vector<std::string>& args) { return RunUi(args); }
 
 // Waits for a page (by caption) and returns its controls as mvui lists them.
 std::string Page(const std::string& title) {
