@@ -16,6 +16,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // ASCII-only case folding, used wherever the format compares names "without regard to case".
 char16_t AsciiLower(char16_t c);
 bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b);
+// The same for 8-bit text (protocol words and names: only A-Z and a-z are folded).
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix);
 
 // One name of a replacement table. Names match without regard to ASCII letter case unless
 // `exact_case` is set.

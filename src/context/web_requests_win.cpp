@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "base/codepage.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "context/install_context_win.h"
+#include "lib/file_security_win.h"
 #include "lib/handle_win.h"
 #include "lib/launch_win.h"
 #include "lib/net/notification_queue.h"
@@ -21,22 +23,11 @@ namespace mv {
 
 namespace {
 
-// The program's own name, the agent the Windows Internet functions announce.
-std::wstring ProgramName(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-bool RunsAsAdministrator() {
-  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-  PSID administrators = nullptr;
-  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                &administrators))
-    return false;
-  BOOL member = FALSE;
-  if (!CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
-  FreeSid(administrators);
-  return member != FALSE;
+// The program's own file name, the agent the Windows Internet functions announce.
+std::wstring ProgramName() {
+  const std::wstring& path = Context().exe_path;
+  const std::u16string name = FileNameOf(std::u16string(path.begin(), path.end()));
+  return std::wstring(name.begin(), name.end());
 }
 
 struct Notifications {
@@ -57,7 +48,7 @@ void Queue(const std::string& address, const std::u16string* failure) {
     if (address.empty()) return;
     if (!n.queue) {
       RequestOptions base;
-      base.agent = ProgramName(Context().exe_path);
+      base.agent = ProgramName();
       n.queue = std::make_unique<NotificationQueue>(
           [base](const Notification& item) {
             RequestOptions options = base;
@@ -74,7 +65,7 @@ void Queue(const std::string& address, const std::u16string* failure) {
       item.report.product = Utf16ToUtf8(c.settings.DisplayName);
       item.report.version = Utf16ToUtf8(Cp1252ToUtf16(c.settings.DisplayVersion));
       item.report.os = Utf16ToUtf8(Cp1252ToUtf16(OsText(GetOsInfo(), 0)));
-      item.report.administrator = RunsAsAdministrator();
+      item.report.administrator = RunsWithAdministrators();
       item.report.program = Utf16ToUtf8(std::u16string(c.exe_path.begin(), c.exe_path.end()));
       item.report.description = Utf16ToUtf8(*failure);
     }
@@ -120,7 +111,7 @@ AddressValues RunAddressValues() {
 
 int RequestApproval(const std::string& address) {
   RequestOptions options;
-  options.agent = ProgramName(Context().exe_path);
+  options.agent = ProgramName();
   struct Shared {
     UniqueHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     int status = 0;

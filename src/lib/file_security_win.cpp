@@ -61,15 +61,20 @@ std::vector<std::uint8_t> ProcessUserSid() {
 
 }  // namespace
 
+bool RunsWithAdministrators() {
+  const std::vector<std::uint8_t> administrators = WellKnownSid(WinBuiltinAdministratorsSid);
+  BOOL member = FALSE;
+  return !administrators.empty() &&
+         CheckTokenMembership(nullptr, const_cast<std::uint8_t*>(administrators.data()), &member) && member;
+}
+
 PrivateFileSecurity::PrivateFileSecurity()
     : administrators_(WellKnownSid(WinBuiltinAdministratorsSid)), system_(WellKnownSid(WinLocalSystemSid)) {
   if (administrators_.empty() || system_.empty()) return;
   // An elevated run's token has the administrators enabled, which the same user's unelevated
   // programs have only for denying: granting the administrators alone keeps those programs out.
   // A run that is not elevated grants its account, or it could not open the file itself.
-  BOOL elevated = FALSE;
-  if (!CheckTokenMembership(nullptr, administrators_.data(), &elevated)) return;
-  if (!elevated) {
+  if (!RunsWithAdministrators()) {
     user_ = ProcessUserSid();
     if (user_.empty()) return;
   }

@@ -9,6 +9,10 @@
 
 namespace mv {
 
+// Whether the administrators are enabled in the process's token: an elevated run (or any run of an
+// administrator where there is no elevation).
+bool RunsWithAdministrators();
+
 // A security descriptor for the files the run writes for itself and reads, imports or runs again:
 // full access for the administrators and the system, and for the running account when the run is
 // not elevated; nothing for anyone else, and nothing passed down from the folder (the user's

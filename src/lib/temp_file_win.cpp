@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "lib/file_security_win.h"
 #include "lib/folder_win.h"
 #include "lib/handle_win.h"
@@ -29,8 +31,10 @@ TempCreateResult CreateExclusive(const std::u16string& path, const TempFileAcces
 
 CreatedTempFile TryGeneratedNames(std::u16string folder, std::u16string_view extension, bool give_up_on_denials,
                                   const TempFileAccess& how) {
-  PrivateFileSecurity private_security;
-  PSECURITY_DESCRIPTOR descriptor = how.private_to_account ? private_security.descriptor() : nullptr;
+  // Made only for private files: every file the extraction writes gets a temporary name beside it.
+  std::optional<PrivateFileSecurity> private_security;
+  if (how.private_to_account) private_security.emplace();
+  PSECURITY_DESCRIPTOR descriptor = private_security ? private_security->descriptor() : nullptr;
   TempNameAttempts attempts(give_up_on_denials);
   TempNameFolder current = TempNameFolder::kAsked;
   while (attempts.More()) {

@@ -12,11 +12,6 @@
 namespace mve2e {
 namespace {
 
-constexpr std::uint64_t kFolderPage = 1ull << 7;
-constexpr std::uint64_t kLogEachFile = 1ull << 20;
-constexpr std::uint64_t kStartMenuPage = 1ull << 34;
-constexpr std::uint64_t kProgressDialog = 1ull << 51;
-constexpr std::uint64_t kViewLogBox = 1ull << 57;
 constexpr std::uint32_t kFlags2SpaceLines = 1u << 22;
 
 ToolResult Ui(const std::vector<std::string>& args, int timeout_seconds = 60) {

@@ -17,13 +17,19 @@
 namespace mve2e {
 namespace {
 
+// The small product installed to dir/product, with its records (Install.log) in "logs" below it.
+mvpack::Project LoggedProject(const fs::path& dir) {
+  mvpack::Project project = SmallProject(dir);
+  project.settings.DefaultInstallDir = WindowsPath(dir / "product");
+  project.settings.UninstallSubdir = u"logs";
+  return project;
+}
+
 TEST(Records, DamagedFileDataIsExplainedInInstallLog) {
   const fs::path dir = ScratchDir("records-damaged");
   const fs::path product = dir / "product";
   const fs::path log = product / "logs" / "Install.log";
-  mvpack::Project project = SmallProject(dir);
-  project.settings.DefaultInstallDir = WindowsPath(product);
-  project.settings.UninstallSubdir = u"logs";
+  mvpack::Project project = LoggedProject(dir);
   ASSERT_EQ(project.settings.ProductFlags & (1ull << 20), 0u) << "the logging setting is off";
   const Built sound = Build(project, dir / "sound.exe");
 
@@ -77,15 +83,9 @@ TEST(Records, DamagedFileDataIsExplainedInInstallLog) {
 // exit code 2, instead of ending in another way while the other chunks are still being decoded.
 TEST(Records, ADamagedChunkAmongManyDecodedSideBySideIsReportedWithItsCode) {
   const fs::path dir = ScratchDir("records-damaged-chunk");
-  const fs::path product = dir / "product";
-  const fs::path log = product / "logs" / "Install.log";
-  mvpack::Project project = SmallProject(dir);
-  project.settings.DefaultInstallDir = WindowsPath(product);
-  project.settings.UninstallSubdir = u"logs";
-  mv::Bytes noise(60000);
-  std::uint32_t x = 777;
-  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
-  WriteAll(dir / "files" / "more.bin", noise);
+  const fs::path log = dir / "product" / "logs" / "Install.log";
+  mvpack::Project project = LoggedProject(dir);
+  WriteAll(dir / "files" / "more.bin", Noise(60000, 777));
   mvpack::ProjectFile more = project.files.back();
   more.source = dir / "files" / "more.bin";
   more.record.name = "more.bin";

@@ -51,14 +51,17 @@ std::string SessionValue(const std::string& name) {
   return value;
 }
 
+mv::Bytes Noise(std::size_t size, std::uint32_t seed) {
+  mv::Bytes noise(size);
+  for (auto& b : noise) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  return noise;
+}
+
 mvpack::Project SmallProject(const fs::path& folder) {
   fs::create_directories(folder / "files");
   WriteAll(folder / "files" / "readme.txt", mv::Bytes(5000, 'a'));
   // Enough incompressible bytes that a block after the section outgrows the section's padding.
-  mv::Bytes noise(10000);
-  std::uint32_t x = 12345;
-  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
-  WriteAll(folder / "files" / "data.bin", noise);
+  WriteAll(folder / "files" / "data.bin", Noise(10000, 12345));
 
   mvpack::Project p;
   p.settings.ProductFlags = mv::kFlagCompressedChunks;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,13 @@
 #include "harness.h"
 
 namespace mve2e {
+
+// ProductFlags bits the wizard scenarios turn on.
+inline constexpr std::uint64_t kFolderPage = 1ull << 7;
+inline constexpr std::uint64_t kLogEachFile = 1ull << 20;
+inline constexpr std::uint64_t kStartMenuPage = 1ull << 34;
+inline constexpr std::uint64_t kProgressDialog = 1ull << 51;
+inline constexpr std::uint64_t kViewLogBox = 1ull << 57;
 
 mv::Bytes ReadAll(const fs::path& path);
 // The file's bytes as an 8-bit string (empty when it cannot be read).
@@ -34,6 +42,9 @@ std::string SessionValue(const std::string& name);
 // side by side never write the same files, and registers under its own Uninstall key ("MvE2E " and
 // the folder's name).
 mvpack::Project SmallProject(const fs::path& folder);
+
+// `size` bytes that do not compress, the same for the same seed.
+mv::Bytes Noise(std::size_t size, std::uint32_t seed);
 
 struct Built {
   fs::path path;

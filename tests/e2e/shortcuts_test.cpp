@@ -15,7 +15,6 @@ namespace mve2e {
 namespace {
 
 constexpr std::uint64_t kUninstallSupport = 1ull << 2;
-constexpr std::uint64_t kLogEachFile = 1ull << 20;
 
 fs::path Prefix() { return SessionValue("WINEPREFIX"); }
 

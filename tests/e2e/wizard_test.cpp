@@ -12,12 +12,7 @@
 namespace mve2e {
 namespace {
 
-constexpr std::uint64_t kFolderPage = 1ull << 7;
-constexpr std::uint64_t kLogEachFile = 1ull << 20;
-constexpr std::uint64_t kStartMenuPage = 1ull << 34;
 constexpr std::uint64_t kReadLicenseToEnd = 1ull << 48;
-constexpr std::uint64_t kProgressDialog = 1ull << 51;
-constexpr std::uint64_t kViewLogBox = 1ull << 57;
 
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/text.h"
+
 namespace mv {
 
 namespace {
@@ -9,15 +11,6 @@ namespace {
 bool IsUnreserved(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~';
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(text[i]) != lower(prefix[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -104,7 +97,7 @@ std::string HttpRequestText(const HttpRequest& request) {
   std::string text = request.verb + " " + request.url.path + " HTTP/1.1\r\n";
   text += "Host: " + request.url.HostHeader() + "\r\n";
   bool has_agent = false;
-  for (const std::string& header : request.headers) has_agent = has_agent || StartsWithIgnoringCase(header, "User-Agent:");
+  for (const std::string& header : request.headers) has_agent = has_agent || StartsWithIgnoreAsciiCase(header, "User-Agent:");
   if (!has_agent) text += std::string("User-Agent: ") + kUserAgent + "\r\n";
   text += "Accept-Encoding: identity\r\nConnection: close\r\n";
   for (const std::string& header : request.headers) text += header + "\r\n";

@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/text.h"
+
 namespace mv {
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -33,8 +26,8 @@ bool IsTokenCharacter(char c) {
 
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';
-  c = Lower(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
@@ -98,20 +91,20 @@ void HttpReplyReader::HeaderLine() {
   for (char c : name)
     if (!IsTokenCharacter(c)) return void(Fail("a header's name is malformed"));
   const std::string_view value = Trim(line.substr(colon + 1));
-  if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
+  if (EqualsIgnoreAsciiCase(name, "Transfer-Encoding")) {
     // The last coding decides the framing: the client asked for no other coding than chunked.
     const std::size_t comma = value.rfind(',');
-    chunked_ = EqualsIgnoringCase(Trim(comma == std::string_view::npos ? value : value.substr(comma + 1)), "chunked");
-  } else if (EqualsIgnoringCase(name, "Content-Length")) {
+    chunked_ = EqualsIgnoreAsciiCase(Trim(comma == std::string_view::npos ? value : value.substr(comma + 1)), "chunked");
+  } else if (EqualsIgnoreAsciiCase(name, "Content-Length")) {
     if (value.empty() || value.size() > 18 || !std::all_of(value.begin(), value.end(), IsDigit))
       return void(Fail("the Content-Length is not a number"));
     std::uint64_t length = 0;
     for (char c : value) length = length * 10 + static_cast<std::uint64_t>(c - '0');
     if (content_length_ && *content_length_ != length) return void(Fail("two different Content-Length headers"));
     content_length_ = length;
-  } else if (EqualsIgnoringCase(name, "Content-Type")) {
+  } else if (EqualsIgnoreAsciiCase(name, "Content-Type")) {
     content_type_ = std::string(value);
-  } else if (EqualsIgnoringCase(name, "Location")) {
+  } else if (EqualsIgnoreAsciiCase(name, "Location")) {
     location_ = std::string(value);
   }
 }

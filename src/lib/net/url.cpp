@@ -1,18 +1,10 @@
 #include "lib/net/url.h"
 
+#include "base/text.h"
+
 namespace mv {
 
 namespace {
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -87,9 +79,9 @@ std::string Url::HostHeader() const {
 std::optional<Url> ParseUrl(std::string_view text) {
   if (text.size() > kMaxUrlLength || HasBlankOrControl(text)) return std::nullopt;
   Url url;
-  if (StartsWithIgnoringCase(text, "http://")) {
+  if (StartsWithIgnoreAsciiCase(text, "http://")) {
     text.remove_prefix(7);
-  } else if (StartsWithIgnoringCase(text, "https://")) {
+  } else if (StartsWithIgnoreAsciiCase(text, "https://")) {
     text.remove_prefix(8);
     url.secure = true;
     url.port = 443;
