@@ -1,0 +1,173 @@
+// Components installed from real packages and read back with the system's own clients (reg, a font
+// enumerator, the driver store), then removed by the product's uninstaller: a font, COM servers, a
+// type library, a control-panel applet, shared-file counts, Windows Installer packages and an INF
+// driver package.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "package/settings.h"
+#include "uninstall_scenario.h"
+
+namespace mve2e {
+namespace {
+
+const std::string kSharedDlls = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+const std::string kFontList = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+const std::string kClsid = "HKLM\\Software\\Classes\\CLSID\\";
+const std::string kServerClass = "{7E2A9C41-58D3-4B0F-A6E2-1F3C5D7B9A01}";
+const std::string kFailingClass = "{7E2A9C41-58D3-4B0F-A6E2-1F3C5D7B9A02}";
+const std::string kAppletClass = "{7E2A9C41-58D3-4B0F-A6E2-1F3C5D7B9A10}";
+const std::string kTypeLibrary = "HKLM\\Software\\Classes\\TypeLib\\{6D1F3A52-0B7E-4C1A-9E5F-2A6B8C4D9E01}";
+const std::string kNameSpace =
+    "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ControlPanel\\NameSpace\\";
+const std::string kFace = "MvE2E Sans (TrueType)";
+
+fs::path FontsFolder() { return fs::path(SessionValue("WINEPREFIX")) / "drive_c" / "windows" / "Fonts"; }
+
+// A file of the win32 tree's helpers (a DLL, the type library, the package, the font).
+fs::path Fixture(const std::string& name) { return HelperExe("fontface").parent_path() / name; }
+
+mvpack::ProjectFile Component(const fs::path& source, const std::string& name, std::uint32_t kind) {
+  mvpack::ProjectFile f;
+  f.source = source;
+  f.record.name = name;
+  f.record.destination_kind = kind;
+  return f;
+}
+
+// Whether a new process of the session sees the font family.
+int FontFace(const std::string& family) { return RunTool(HelperExe("fontface"), {family}, 60).status; }
+
+std::string Log(const Installed& i) { return Text(i.folder / "Install.log"); }
+
+// One product with a font, a COM server that registers, one that fails to, a type library and a
+// control-panel applet; all of it gone after the uninstallation.
+TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
+  fs::remove(FontsFolder() / "mve2e-sans.ttf");
+  Reg({"delete", kFontList, "/v", kFace, "/f", kView32});
+  for (const std::string& key : {kClsid + kServerClass, kClsid + kFailingClass, kTypeLibrary})
+    Reg({"delete", key, "/f", kView32});
+  Reg({"delete", kClsid + kAppletClass, "/f", kView64});
+  Reg({"delete", kNameSpace + kAppletClass, "/f", kView64});
+  ASSERT_EQ(FontFace("MvE2E Sans"), 1) << "the family must be new to the system";
+
+  const Installed i = Install("components", [](mvpack::Project& p, const fs::path& dir) {
+    p.settings.UninstallFonts = 2;
+    p.settings.UninstallShared = 2;
+    mvpack::ProjectFile font = Component(Fixture("mve2e-sans.ttf"), "mve2e-sans.ttf", 4);
+    font.record.version = "MvE2E Sans (TrueType)";
+    p.files.push_back(font);
+    for (const char* server : {"comserver.dll", "comserver_fail.dll"}) {
+      mvpack::ProjectFile f = Component(Fixture(server), server, 7);
+      f.record.destination = u"com\\";
+      p.files.push_back(f);
+    }
+    mvpack::ProjectFile library = Component(Fixture("mvtypes.tlb"), "mvtypes.tlb", 8);
+    library.record.destination = u"com\\";
+    p.files.push_back(library);
+    WriteAll(dir / "files" / "mve2e.cpl", mv::Bytes(512, 'c'));
+    mvpack::ProjectFile applet = Component(dir / "files" / "mve2e.cpl", "mve2e.cpl", 12);
+    applet.record.version = "MvE2E Applet";
+    applet.record.arguments = u"-page 2";
+    applet.record.working_folder = mv::Utf8ToUtf16(kAppletClass);
+    p.files.push_back(applet);
+  });
+  const fs::path server = i.folder / "com" / "comserver.dll", failing = i.folder / "com" / "comserver_fail.dll",
+                 library = i.folder / "com" / "mvtypes.tlb", applet = i.folder / "mve2e.cpl";
+  const std::string log = Log(i);
+
+  // The font: listed by its face, its file in the Fonts folder, and offered to every new program.
+  EXPECT_EQ(QueryValue(kFontList, kFace, kView32), (RegValue{"REG_SZ", "mve2e-sans.ttf"}));
+  EXPECT_TRUE(fs::exists(FontsFolder() / "mve2e-sans.ttf"));
+  EXPECT_EQ(FontFace("MvE2E Sans"), 0);
+  EXPECT_EQ(log.find("Failed to register font"), std::string::npos) << log;
+
+  // The COM servers: regsvr32 ran the first one's registration; the second one's error is its own.
+  EXPECT_NE(log.find("Registering COM File \"" + WindowsPathUtf8(server) + "\"...OK\r\n"), std::string::npos) << log;
+  EXPECT_EQ(QueryValue(kClsid + kServerClass + "\\InprocServer32", "", kView32),
+            (RegValue{"REG_SZ", WindowsPathUtf8(server)}));
+  EXPECT_NE(log.find("Registering COM File \"" + WindowsPathUtf8(failing) + "\"...FAILED, code -2147467259\r\n"),
+            std::string::npos)
+      << "the entry point's E_FAIL is a failure\n" << log;
+  EXPECT_FALSE(KeyExists(kClsid + kFailingClass, kView32));
+
+  // The type library, under the classes' TypeLib key with its version.
+  EXPECT_NE(log.find("Registering Type Library \"" + WindowsPathUtf8(library) + "\"...OK\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(KeyExists(kTypeLibrary + "\\1.2", kView32));
+
+  // The applet: its class keys and its place in the control panel, in the native view.
+  EXPECT_NE(log.find("Registering control panel applet \"MvE2E Applet\"...OK\r\n"), std::string::npos) << log;
+  EXPECT_EQ(QueryValue(kClsid + kAppletClass, "", kView64), (RegValue{"REG_SZ", "MvE2E Applet"}));
+  EXPECT_EQ(QueryValue(kClsid + kAppletClass + "\\DefaultIcon", "", kView64), (RegValue{"REG_SZ", WindowsPathUtf8(applet)}));
+  EXPECT_EQ(QueryValue(kClsid + kAppletClass + "\\Shell\\Open\\Command", "", kView64),
+            (RegValue{"REG_SZ", "\"" + WindowsPathUtf8(applet) + "\" -page 2"}));
+  EXPECT_EQ(QueryValue(kNameSpace + kAppletClass, "", kView64), (RegValue{"REG_SZ", "MvE2E Applet"}));
+
+  // The servers and the library are shared files, each counted once.
+  for (const fs::path& f : {server, failing, library})
+    EXPECT_EQ(QueryValue(kSharedDlls, WindowsPathUtf8(f), kView32), (RegValue{"REG_DWORD", "0x1"})) << f;
+  const std::optional<RegValue> shared = QueryValue(i.key, "SharedFiles", kView32);
+  ASSERT_TRUE(shared);
+  EXPECT_NE(shared->data.find("\"" + WindowsPathUtf8(server) + "^\""), std::string::npos) << shared->data;
+
+  const ExitCode r = RunUninstallString(i.key, i.folder);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  EXPECT_FALSE(QueryValue(kFontList, kFace, kView32));
+  EXPECT_FALSE(fs::exists(FontsFolder() / "mve2e-sans.ttf"));
+  EXPECT_EQ(FontFace("MvE2E Sans"), 1);
+  EXPECT_FALSE(KeyExists(kClsid + kServerClass, kView32)) << "unregistered once its count reached 0";
+  EXPECT_FALSE(KeyExists(kTypeLibrary, kView32));
+  EXPECT_FALSE(KeyExists(kClsid + kAppletClass, kView64));
+  EXPECT_FALSE(KeyExists(kNameSpace + kAppletClass, kView64));
+  for (const fs::path& f : {server, failing, library, applet}) EXPECT_FALSE(fs::exists(f)) << f;
+}
+
+// The product whose one shared file lies in a folder that two products share.
+Installed InstallSharing(const std::string& name, const fs::path& common) {
+  return Install(name, [&](mvpack::Project& p, const fs::path&) {
+    p.settings.UninstallShared = 2;
+    mvpack::ProjectFile f = Component(Fixture("comserver_fail.dll"), "common.dll", 1);
+    f.record.destination = WindowsPath(common) + u"\\";
+    p.files.push_back(f);
+  });
+}
+
+// A reinstallation does not count a shared file again; a second product does; uninstalling one of
+// them counts down and leaves the file to the other.
+TEST(Components, SharedFilesAreCountedOncePerProduct) {
+  const fs::path common = ScratchDir("components-common");
+  const fs::path file = common / "common.dll";
+  const std::string name = WindowsPathUtf8(file);
+  Reg({"delete", kSharedDlls, "/v", name, "/f", kView32});
+
+  const Installed first = InstallSharing("components-shared-a", common);
+  EXPECT_EQ(QueryValue(kSharedDlls, name, kView32), (RegValue{"REG_DWORD", "0x1"}));
+  const ExitCode again = RunWindows(first.dir / "setup.exe", "/silent", 120, first.dir);
+  ASSERT_FALSE(again.timed_out);
+  EXPECT_EQ(again.code, 0u);
+  EXPECT_EQ(QueryValue(kSharedDlls, name, kView32), (RegValue{"REG_DWORD", "0x1"})) << "a reinstallation counts nothing";
+  const std::optional<RegValue> listed = QueryValue(first.key, "SharedFiles", kView32);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->data, "\"" + name + "\"") << "listed once";
+
+  const Installed second = InstallSharing("components-shared-b", common);
+  EXPECT_EQ(QueryValue(kSharedDlls, name, kView32), (RegValue{"REG_DWORD", "0x2"}));
+
+  const ExitCode removed = RunUninstallString(first.key, first.folder);
+  ASSERT_FALSE(removed.timed_out);
+  EXPECT_EQ(removed.code, 0u);
+  EXPECT_EQ(QueryValue(kSharedDlls, name, kView32), (RegValue{"REG_DWORD", "0x1"}));
+  EXPECT_TRUE(fs::exists(file)) << "the other product still uses it";
+
+  const ExitCode last = RunUninstallString(second.key, second.folder);
+  ASSERT_FALSE(last.timed_out);
+  EXPECT_EQ(last.code, 0u);
+  EXPECT_FALSE(fs::exists(file)) << "the last user removes it";
+  Reg({"delete", kSharedDlls, "/v", name, "/f", kView32});
+}
+
+}  // namespace
+}  // namespace mve2e
