@@ -418,7 +418,9 @@ void RemoveSharedFiles(Product& p) {
   std::uint32_t mode = p.uninstall_shared;
   bool opened = false;
   const std::vector<SharedEntry> kept = ReleaseSharedFiles(
-      ParseSharedFiles(ToNarrowPath(p.shared_files)),
+      // The installation wrote the text with the 8-bit calls: its bytes come back in that code page
+      // (a type library's marker byte among them).
+      ParseSharedFiles(ToCodePage(CP_ACP, p.shared_files)),
       [&](const std::u16string& path, bool more) {
         if (mode == 0) return false;
         return mode != 1 || p.automatic ||
@@ -433,9 +435,9 @@ void RemoveSharedFiles(Product& p) {
     DeleteProductValue(p, L"SharedFiles");
     return;
   }
-  const std::u16string rest = WidenNarrowPath(SharedFilesText(kept));
-  RegSetValueExW(p.key.get(), L"SharedFiles", 0, REG_SZ, reinterpret_cast<const BYTE*>(rest.c_str()),
-                 static_cast<DWORD>((rest.size() + 1) * sizeof(char16_t)));
+  const std::string rest = SharedFilesText(kept);
+  RegSetValueExA(p.key.get(), "SharedFiles", 0, REG_SZ, reinterpret_cast<const BYTE*>(rest.c_str()),
+                 static_cast<DWORD>(rest.size() + 1));
 }
 
 // What /r: names, in the program's own folder: a whole command line (a newer installer hands itself

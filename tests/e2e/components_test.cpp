@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "package/settings.h"
 #include "uninstall_scenario.h"
 
@@ -52,8 +53,12 @@ TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
   Reg({"delete", kClsid + kAppletClass, "/f", kView64});
   Reg({"delete", kNameSpace + kAppletClass, "/f", kView64});
   ASSERT_EQ(FontFace("MvE2E Sans"), 1) << "the family must be new to the system";
+  const fs::path installed = ScratchDir("components") / "installed" / "com";
+  for (const char* name : {"comserver.dll", "comserver_fail.dll", "mvtypes.tlb"})
+    Reg({"delete", kSharedDlls, "/v", WindowsPathUtf8(installed / name), "/f", kView32});
 
   const Installed i = Install("components", [](mvpack::Project& p, const fs::path& dir) {
+    p.settings.ProductFlags |= kLogEachFile;
     p.settings.UninstallFonts = 2;
     p.settings.UninstallShared = 2;
     mvpack::ProjectFile font = Component(Fixture("mve2e-sans.ttf"), "mve2e-sans.ttf", 4);
