@@ -174,5 +174,87 @@ TEST(Components, SharedFilesAreCountedOncePerProduct) {
   Reg({"delete", kSharedDlls, "/v", name, "/f", kView32});
 }
 
+const std::string kPackageProduct = "{5A0C7B2E-3D41-4F6A-8E21-7C9B0D1E2F31}";
+
+// Whether Windows Installer lists the test package as installed, in either registry view.
+bool PackageRegistered() {
+  return KeyExists(kUninstallRoot + kPackageProduct, kView64) || KeyExists(kUninstallRoot + kPackageProduct, kView32);
+}
+
+// A package installed without a restart and recorded for removal; a damaged one fails with its code,
+// in the log and in the failure summary; the uninstaller removes the recorded package.
+TEST(Components, WindowsInstallerPackagesInstallAndGoWithTheProduct) {
+  if (PackageRegistered()) RunTool("msiexec", {"/x", kPackageProduct, "/qn"}, 120);
+  ASSERT_FALSE(PackageRegistered());
+  const fs::path note = fs::path(SessionValue("WINEPREFIX")) / "drive_c" / "Program Files (x86)" / "MvE2E Package" / "note.txt";
+
+  const Installed i = Install("components-msi", [](mvpack::Project& p, const fs::path& dir) {
+    p.settings.ProductFlags |= kLogEachFile;
+    mvpack::ProjectFile package = Component(Fixture("mvpackage.msi"), "mvpackage.msi", 11);
+    package.record.flags = 128;              // removed with the product
+    package.record.installer_ui_level = 2;  // no user interface
+    p.files.push_back(package);
+    WriteAll(dir / "files" / "broken.msi", mv::Bytes(4096, 'm'));
+    mvpack::ProjectFile broken = Component(dir / "files" / "broken.msi", "broken.msi", 11);
+    broken.record.flags = 128;
+    broken.record.installer_ui_level = 2;
+    p.files.push_back(broken);
+  });
+  const std::string log = Log(i);
+  const std::string path = WindowsPathUtf8(i.folder / "mvpackage.msi");
+  EXPECT_NE(log.find("Installing MSI package \"" + path + "\"...OK\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(PackageRegistered());
+  EXPECT_TRUE(fs::exists(note));
+  // Windows answers a damaged package with 1620; Wine with 1627.
+  const std::string failed = "Installing MSI package \"" + WindowsPathUtf8(i.folder / "broken.msi") + "\"...FAILED code 162";
+  EXPECT_EQ(Count(log, failed), 2u) << "logged, and listed among the failures\n" << log;
+  const std::string record = Text(i.folder / "Uninstall.dat");
+  EXPECT_NE(record.find("[MSI]\r\n\"" + path + "\",2\r\n"), std::string::npos) << record;
+  EXPECT_EQ(record.find("broken.msi\","), std::string::npos) << "a failed package is not removed later";
+
+  const ExitCode r = RunUninstallString(i.key, i.folder);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  EXPECT_FALSE(PackageRegistered());
+  EXPECT_FALSE(fs::exists(note));
+}
+
+// An INF driver package copied into the system's INF folder and recorded under the name the system
+// // gave it, which the uninstaller hands back for removal. Wine keeps the package's own name for the
+// copy where Windows names it "oem<n>.inf", and leaves that copy in place when asked to remove it:
+// what is checked of the removal is the name the uninstaller passes.
+TEST(Components, DriverPackagesGoToTheInfFolderAndBack) {
+  const Installed i = Install("components-inf", [](mvpack::Project& p, const fs::path& dir) {
+    p.settings.ProductFlags |= kLogEachFile;
+    const std::string inf =
+        "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=MvE2E\r\n"
+        "ClassGuid={7E2A9C41-58D3-4B0F-A6E2-1F3C5D7B9A20}\r\nProvider=%Maker%\r\nDriverVer=01/01/2026,1.0.0.0\r\n"
+        "\r\n[Strings]\r\nMaker=\"Marevault Tests\"\r\n";
+    WriteAll(dir / "files" / "mve2e.inf", mv::Bytes(inf.begin(), inf.end()));
+    p.files.push_back(Component(dir / "files" / "mve2e.inf", "mve2e.inf", 10));
+  });
+  const std::string log = Log(i);
+  const std::string line = "Installing driver \"" + WindowsPathUtf8(i.folder / "mve2e.inf") + "\"...OK\r\nFinal driver location: ";
+  const std::size_t at = log.find(line);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::size_t end = log.find("\r\n", at + line.size());
+  const std::string copy = log.substr(at + line.size(), end - at - line.size());
+  const std::string record = Text(i.folder / "Uninstall.dat");
+  EXPECT_NE(record.find("[INF]\r\n" + copy + "\r\n"), std::string::npos) << record;
+  const std::string copy_name = copy.substr(copy.rfind('\\') + 1);
+  const fs::path copied = fs::path(SessionValue("WINEPREFIX")) / "drive_c" / "windows" / "inf" / copy_name;
+  ASSERT_TRUE(fs::exists(copied)) << copy;
+  EXPECT_EQ(Text(copied), Text(i.folder / "mve2e.inf"));
+
+  const fs::path trace = i.dir / "uninstall-trace.txt";
+  const ExitCode r = RunUninstallString(i.key, i.folder, {}, WineDebug{"+setupapi", trace});
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  const std::string calls = Text(trace);
+  EXPECT_NE(calls.find("SetupUninstallOEMInfW L\"" + copy_name + "\""), std::string::npos) << calls.substr(0, 4000);
+  fs::remove(copied);
+  fs::remove(fs::path(copied).replace_extension(".pnf"));
+}
+
 }  // namespace
 }  // namespace mve2e
