@@ -59,6 +59,7 @@ TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
 
   const Installed i = Install("components", [](mvpack::Project& p, const fs::path& dir) {
     p.settings.ProductFlags |= kLogEachFile;
+    p.settings.UninstallerIcon = ReadAll(SourceDir() / "src" / "app" / "mvsetup.ico");
     p.settings.UninstallFonts = 2;
     p.settings.UninstallShared = 2;
     mvpack::ProjectFile font = Component(Fixture("mve2e-sans.ttf"), "mve2e-sans.ttf", 4);
@@ -117,9 +118,14 @@ TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
   ASSERT_TRUE(shared);
   EXPECT_NE(shared->data.find("\"" + WindowsPathUtf8(server) + "^\""), std::string::npos) << shared->data;
 
+  // The uninstaller's icon beside Uninstall.dat, recorded for removal.
+  EXPECT_EQ(ReadAll(i.folder / "uninstall.ico"), ReadAll(SourceDir() / "src" / "app" / "mvsetup.ico"));
+  EXPECT_NE(Text(i.folder / "Uninstall.dat").find(WindowsPathUtf8(i.folder / "uninstall.ico") + "\r\n"), std::string::npos);
+
   const ExitCode r = RunUninstallString(i.key, i.folder);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.code, 0u);
+  EXPECT_FALSE(fs::exists(i.folder / "uninstall.ico"));
   EXPECT_FALSE(QueryValue(kFontList, kFace, kView32));
   EXPECT_FALSE(fs::exists(FontsFolder() / "mve2e-sans.ttf"));
   EXPECT_EQ(FontFace("MvE2E Sans"), 1);
