@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "package/settings.h"
+#include "project.h"
 #include "uninstall_scenario.h"
 
 namespace mve2e {
@@ -260,6 +261,48 @@ TEST(Components, DriverPackagesGoToTheInfFolderAndBack) {
   EXPECT_NE(calls.find("SetupUninstallOEMInfW L\"" + copy_name + "\""), std::string::npos) << calls.substr(0, 4000);
   fs::remove(copied);
   fs::remove(fs::path(copied).replace_extension(".pnf"));
+}
+
+// The example product of examples/components, built from its project as its readers build it: its font,
+// its COM server and its shared file are there after the installation and gone after the uninstallation.
+TEST(Components, TheExampleInstallsItsComponentsAndRemovesThem) {
+  const fs::path dir = ScratchDir("components-example");
+  mvpack::Project project =
+      mvpack::LoadProject(SourceDir() / "examples" / "components" / "project.json", {{"BUILD", Win32Dir().string()}});
+  // Into the scratch folder, where the harness finds the uninstaller, which runs without questions.
+  project.settings.DefaultInstallDir = WindowsPath(dir / "installed");
+  project.settings.ProductFlags |= kAutomaticUninstall;
+  const fs::path folder = dir / "installed";
+  const fs::path common = fs::path(SessionValue("WINEPREFIX")) / "drive_c" / "Program Files (x86)" / "Common Files" /
+                          "Marevault Examples" / "common.txt";
+  const std::string common_name = "C:\\Program Files (x86)\\Common Files\\Marevault Examples\\common.txt";
+  const std::string key = kUninstallRoot + "Components Example", greeter = kClsid + "{3C8E5A10-6B2D-4F97-8A41-0D2E7C5B9F11}";
+  const std::string face = "DejaVu Sans Mono (TrueType)";
+  // A new installation, not a repair of one a failed run left.
+  Reg({"delete", key, "/f", kView32});
+  for (const std::string& name : {common_name, WindowsPathUtf8(folder / "bin" / "greeter.dll")})
+    Reg({"delete", kSharedDlls, "/v", name, "/f", kView32});
+
+  const Built built = Build(project, dir / "setup.exe");
+  const ExitCode r = RunWindows(built.path, "/silent", 120, dir);
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.code, 0u);
+  EXPECT_EQ(QueryValue(kFontList, face, kView32), (RegValue{"REG_SZ", "DejaVuSansMono.ttf"}));
+  EXPECT_TRUE(fs::exists(FontsFolder() / "DejaVuSansMono.ttf"));
+  EXPECT_EQ(QueryValue(greeter, "", kView32), (RegValue{"REG_SZ", "Marevault Examples Greeter"}));
+  EXPECT_EQ(QueryValue(greeter + "\\InprocServer32", "", kView32),
+            (RegValue{"REG_SZ", WindowsPathUtf8(folder / "bin" / "greeter.dll")}));
+  ASSERT_TRUE(fs::exists(common));
+  EXPECT_EQ(QueryValue(kSharedDlls, common_name, kView32), (RegValue{"REG_DWORD", "0x1"}));
+
+  const ExitCode removed = RunUninstallString(key, folder);
+  ASSERT_FALSE(removed.timed_out);
+  EXPECT_EQ(removed.code, 0u);
+  EXPECT_FALSE(QueryValue(kFontList, face, kView32));
+  EXPECT_FALSE(fs::exists(FontsFolder() / "DejaVuSansMono.ttf"));
+  EXPECT_FALSE(KeyExists(greeter, kView32));
+  EXPECT_FALSE(fs::exists(common));
+  EXPECT_FALSE(KeyExists(key, kView32));
 }
 
 }  // namespace
