@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "components/applets.h"
-#include "context/progress.h"
+#include "components/component_status_win.h"
 #include "lib/registry_paths_win.h"
 #include "lib/wide_win.h"
 #include "package/corrupt.h"
@@ -15,7 +15,7 @@ namespace mv {
 void RegisterControlPanelApplet(const FileRecord& record, const std::u16string& path) {
   const AppletPlan plan = PlanApplet(record.version, path, record.arguments, record.working_folder);
   if (plan.error != 0) throw CorruptPackage(plan.error, plan.error == 78 ? "applet without a name" : "applet without a class identifier");
-  SetStatusPath(u"Control Panel extension \"" + plan.name + u"\"");
+  ShowComponentStatus(u"Control Panel extension \"" + plan.name + u"\"");
   LogText(u"Registering control panel applet \"" + plan.name + u"\"...");
   if (!plan.refusal.empty()) {
     LogText(u"FAILED!\r\n" + plan.refusal + u"\r\n\r\n");

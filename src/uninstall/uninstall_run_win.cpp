@@ -2,7 +2,6 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <oleauto.h>
 
 #include <functional>
 #include <optional>
@@ -38,7 +37,6 @@
 #include "lib/registry_paths_win.h"
 #include "lib/shell_link_win.h"
 #include "lib/special_folders_win.h"
-#include "lib/system_library_win.h"
 #include "lib/atomic_file_win.h"
 #include "lib/wide_win.h"
 #include "records/deferred_ops_win.h"

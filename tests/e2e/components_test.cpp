@@ -137,6 +137,34 @@ TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
   for (const fs::path& f : {server, failing, library, applet}) EXPECT_FALSE(fs::exists(f)) << f;
 }
 
+// An applet record without a name or without a class identifier is a damaged package: the run stops
+// with exit code 2 and the package error in the log, before any of the applet's keys is written.
+TEST(Components, AnAppletWithoutNameOrClassStopsAsDamaged) {
+  const struct {
+    const char* file;
+    const char* clsid;
+    int code;
+  } cases[] = {{".cpl", "{7E2A9C41-58D3-4B0F-A6E2-1F3C5D7B9A11}", 78}, {"noclass.cpl", "", 79}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const fs::path dir = ScratchDir("components-applet-" + std::to_string(c.code));
+    mvpack::Project p = SmallProject(dir);
+    p.settings.ProductFlags |= kLogEachFile;
+    WriteAll(dir / "files" / "applet.cpl", mv::Bytes(64, 'c'));
+    mvpack::ProjectFile applet = Component(dir / "files" / "applet.cpl", c.file, 12);
+    applet.record.working_folder = mv::Utf8ToUtf16(c.clsid);
+    p.files.push_back(applet);
+    const Built built = Build(p, dir / "setup.exe");
+    const ExitCode r = RunWindows(built.path, "/silent", 60, dir);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.code, 2u);
+    const std::string log = Text(dir / "installed" / "Install.log");
+    EXPECT_TRUE(log.ends_with("Error code: " + std::to_string(c.code) + "\r\n\r\n")) << log;
+    EXPECT_EQ(log.find("Registering control panel applet"), std::string::npos) << log;
+  }
+  EXPECT_FALSE(KeyExists(kNameSpace + "{7E2A9C41-58D3-4B0F-A6E2-1F3C5D7B9A11}", kView64));
+}
+
 // The product whose one shared file lies in a folder that two products share.
 Installed InstallSharing(const std::string& name, const fs::path& common) {
   return Install(name, [&](mvpack::Project& p, const fs::path&) {
