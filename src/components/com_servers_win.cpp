@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "base/format.h"
 #include "base/path.h"
+#include "components/com_servers.h"
 #include "components/component_status_win.h"
 #include "lib/crash_guard_win.h"
 #include "lib/file_object_win.h"
@@ -26,8 +26,7 @@ std::optional<DWORD> RunRegistrar(const std::u16string& path, const char16_t* sw
   const std::u16string system = WindowsSystemFolder();
   // With redirection off the system folder is the native one, and so is the registrar started from it.
   const NativeFileView view(native);
-  const LaunchResult run =
-      RunAndWait(u"\"" + JoinPath(system, u"regsvr32.exe") + u"\" " + switches + u" \"" + path + u"\"", system, true);
+  const LaunchResult run = RunAndWait(RegistrarCommand(JoinPath(system, u"regsvr32.exe"), switches, path), system, true);
   if (!run.started) return std::nullopt;
   return run.exit_code;
 }
@@ -57,19 +56,17 @@ void RegisterComServers(const std::vector<std::string>& servers, bool native) {
     LogText(u"Registering COM File \"" + path + u"\"...");
     ShowComponentStatus(path);
     const std::optional<DWORD> exit_code = RunRegistrar(path, u"/s", native);
-    long long result = exit_code ? static_cast<long long>(*exit_code) : -1;
-    if (result != 0) {
+    std::optional<HRESULT> entry;
+    if (exit_code != 0u) {
       bool crashed = false;
-      const std::optional<HRESULT> entry = CallEntryPoint(path, "DllRegisterServer", crashed);
+      entry = CallEntryPoint(path, "DllRegisterServer", crashed);
       if (crashed) {
         LogText(u"CRASHED!\r\n");
         AddFailure(u"Crashed while registering COM file " + FileNameOf(path) + u"\r\n");
         continue;
       }
-      // Only a registration the server reports as done counts; its own error code replaces regsvr32's.
-      if (entry) result = SUCCEEDED(*entry) ? 0 : static_cast<long long>(*entry);
     }
-    LogText(result == 0 ? std::u16string(u"OK\r\n") : FormatText(u"FAILED, code %d\r\n", {result}));
+    LogText(ComRegistrationText(ComRegistrationResult(exit_code, entry)));
   }
 }
 

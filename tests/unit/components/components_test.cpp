@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "components/applets.h"
+#include "components/com_servers.h"
 #include "components/component_status.h"
 #include "components/drivers.h"
 #include "components/fonts.h"
@@ -210,6 +211,31 @@ TEST(Drivers, ResultTexts) {
       {false, u"", 5, u"", u"FAILED!  Code 5: \r\n"},  // the signature text is only for its error
   };
   for (const Case& c : cases) EXPECT_EQ(DriverResultText(c.ok, c.inf, c.error, c.system), c.text) << c.error;
+}
+
+TEST(ComServers, TheRegistrarThenTheServersOwnResult) {
+  EXPECT_EQ(RegistrarCommand(u"C:\\Windows\\system32\\regsvr32.exe", u"/s", u"C:\\P\\a b.dll"),
+            u"\"C:\\Windows\\system32\\regsvr32.exe\" /s \"C:\\P\\a b.dll\"");
+  constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005u);
+  struct Case {
+    std::optional<std::uint32_t> registrar;
+    std::optional<std::int32_t> entry;
+    std::int64_t result;
+    std::u16string text;
+  } cases[] = {
+      {0u, std::nullopt, 0, u"OK\r\n"},
+      {3u, 0, 0, u"OK\r\n"},                                      // the entry point registered it
+      {3u, 1, 0, u"OK\r\n"},                                      // S_FALSE succeeds too
+      {5u, kFail, kFail, u"FAILED, code -2147467259\r\n"},        // its error is not taken as success
+      {4u, std::nullopt, 4, u"FAILED, code 4\r\n"},               // no entry point: regsvr32's code
+      {std::nullopt, std::nullopt, -1, u"FAILED, code -1\r\n"},   // regsvr32 did not start
+      {std::nullopt, 0, 0, u"OK\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::int64_t result = ComRegistrationResult(c.registrar, c.entry);
+    EXPECT_EQ(result, c.result) << c.registrar.value_or(99) << "/" << c.entry.value_or(99);
+    EXPECT_EQ(ComRegistrationText(result), c.text);
+  }
 }
 
 TEST(ComponentStatus, TheItemInThePattern) {
