@@ -1,6 +1,6 @@
 // What the file extraction collects for the later installation steps: the shortcuts to make, the
 // shared files with their markers, the components to register, the product's fonts, and the files
-// written in this run.
+// written in this run; and what the component steps make of the shared files ("SharedFiles").
 #pragma once
 
 #include <cstdint>
