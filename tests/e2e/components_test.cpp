@@ -55,7 +55,7 @@ TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
   Reg({"delete", kNameSpace + kAppletClass, "/f", kView64});
   ASSERT_EQ(FontFace("MvE2E Sans"), 1) << "the family must be new to the system";
   const fs::path installed = ScratchDir("components") / "installed" / "com";
-  for (const char* name : {"comserver.dll", "comserver_fail.dll", "mvtypes.tlb"})
+  for (const char* name : {"comserver.dll", "comserver_fail.dll", "comserver_crash.dll", "mvtypes.tlb"})
     Reg({"delete", kSharedDlls, "/v", WindowsPathUtf8(installed / name), "/f", kView32});
 
   const Installed i = Install("components", [](mvpack::Project& p, const fs::path& dir) {
@@ -66,7 +66,7 @@ TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
     mvpack::ProjectFile font = Component(Fixture("mve2e-sans.ttf"), "mve2e-sans.ttf", 4);
     font.record.version = "MvE2E Sans (TrueType)";
     p.files.push_back(font);
-    for (const char* server : {"comserver.dll", "comserver_fail.dll"}) {
+    for (const char* server : {"comserver.dll", "comserver_fail.dll", "comserver_crash.dll"}) {
       mvpack::ProjectFile f = Component(Fixture(server), server, 7);
       f.record.destination = u"com\\";
       p.files.push_back(f);
@@ -99,6 +99,12 @@ TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
             std::string::npos)
       << "the entry point's E_FAIL is a failure\n" << log;
   EXPECT_FALSE(KeyExists(kClsid + kFailingClass, kView32));
+  // A server that crashes in its registration ends only that registration.
+  const fs::path crashing = i.folder / "com" / "comserver_crash.dll";
+  EXPECT_NE(log.find("Registering COM File \"" + WindowsPathUtf8(crashing) + "\"...CRASHED!\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("*** FAILURE SUMMARY ***\r\nCrashed while registering COM file comserver_crash.dll\r\n"),
+            std::string::npos)
+      << log;
 
   // The type library, under the classes' TypeLib key with its version.
   EXPECT_NE(log.find("Registering Type Library \"" + WindowsPathUtf8(library) + "\"...OK\r\n"), std::string::npos) << log;

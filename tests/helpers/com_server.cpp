@@ -1,6 +1,7 @@
 // A COM server that registers one class under HKLM\Software\Classes\CLSID with itself as its
 // in-process server, and removes it again. Built a second time with MV_REGISTER_FAILS, where its
-// DllRegisterServer writes nothing and returns E_FAIL.
+// DllRegisterServer writes nothing and returns E_FAIL, and a third time with MV_REGISTER_CRASHES,
+// where it writes through a null pointer.
 #include <windows.h>
 #include <olectl.h>
 
@@ -24,8 +25,11 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() {
-#ifdef MV_REGISTER_FAILS
+#if defined(MV_REGISTER_FAILS)
   return E_FAIL;
+#elif defined(MV_REGISTER_CRASHES)
+  *static_cast<volatile int*>(nullptr) = 1;
+  return S_OK;
 #else
   wchar_t path[MAX_PATH] = {};
   const DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
