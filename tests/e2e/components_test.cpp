@@ -55,7 +55,7 @@ TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
   Reg({"delete", kNameSpace + kAppletClass, "/f", kView64});
   ASSERT_EQ(FontFace("MvE2E Sans"), 1) << "the family must be new to the system";
   const fs::path installed = ScratchDir("components") / "installed" / "com";
-  for (const char* name : {"comserver.dll", "comserver_fail.dll", "comserver_crash.dll", "mvtypes.tlb"})
+  for (const char* name : {"comserver.dll", "comserver_fail.dll", "comserver_crash.dll", "mvtypes.tlb", "broken.tlb"})
     Reg({"delete", kSharedDlls, "/v", WindowsPathUtf8(installed / name), "/f", kView32});
 
   const Installed i = Install("components", [](mvpack::Project& p, const fs::path& dir) {
@@ -74,6 +74,10 @@ TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
     mvpack::ProjectFile library = Component(Fixture("mvtypes.tlb"), "mvtypes.tlb", 8);
     library.record.destination = u"com\\";
     p.files.push_back(library);
+    WriteAll(dir / "files" / "broken.tlb", mv::Bytes(300, 't'));
+    mvpack::ProjectFile broken = Component(dir / "files" / "broken.tlb", "broken.tlb", 8);
+    broken.record.destination = u"com\\";
+    p.files.push_back(broken);
     WriteAll(dir / "files" / "mve2e.cpl", mv::Bytes(512, 'c'));
     mvpack::ProjectFile applet = Component(dir / "files" / "mve2e.cpl", "mve2e.cpl", 12);
     applet.record.version = "MvE2E Applet";
@@ -109,6 +113,9 @@ TEST(Components, FontComServersTypeLibraryAndAppletAreRegisteredAndRemoved) {
   // The type library, under the classes' TypeLib key with its version.
   EXPECT_NE(log.find("Registering Type Library \"" + WindowsPathUtf8(library) + "\"...OK\r\n"), std::string::npos) << log;
   EXPECT_TRUE(KeyExists(kTypeLibrary + "\\1.2", kView32));
+  EXPECT_NE(log.find("Registering Type Library \"" + WindowsPathUtf8(i.folder / "com" / "broken.tlb") + "\"...FAILED\r\n"),
+            std::string::npos)
+      << log;
 
   // The applet: its class keys and its place in the control panel, in the native view.
   EXPECT_NE(log.find("Registering control panel applet \"MvE2E Applet\"...OK\r\n"), std::string::npos) << log;
