@@ -52,13 +52,16 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Saves bytes of the package as a file of the installation, recorded for removal; the error or 0.
+}  // namespace
+
 DWORD SaveFile(const std::u16string& path, std::span<const std::uint8_t> bytes) {
   ShowPath(path);
   const DWORD error = WriteFileAtomically(path, AsText(bytes));
   if (error == 0) AddUninstallEntry(path, UninstallEntryKind::kFile);
   return error;
 }
+
+namespace {
 
 void SaveBackgroundBitmap() {
   const Settings& s = Context().settings;
@@ -256,8 +259,7 @@ bool RegisterProduct(std::u16string& system_message) {
   facts.start_menu_folder = c.start_menu_folder;
   facts.shared_folder = c.shared_dir;
   facts.product_fonts = RunInstallLists().product_fonts;
-  // The shared-file list as the earlier installation left it; the component registration extends it.
-  facts.shared_files = ToAnsi(c.existing.shared_files);
+  facts.shared_files = RunInstallLists().shared_files_text;
   facts.support_offer = c.lists.SupportOffer;
   facts.session = c.session;
   facts.language_name = LanguageName(c);

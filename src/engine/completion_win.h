@@ -5,7 +5,14 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <span>
+#include <string>
+
 namespace mv {
+
+// Saves bytes of the package as a file of the installation, recorded for removal; the error or 0.
+DWORD SaveFile(const std::u16string& path, std::span<const std::uint8_t> bytes);
 
 // Runs the steps in order and returns the run's exit code: 16 when a replacement waits for the
 // restart, else 17 when the disk was full, else 0. `installer_file` is the running installer, from

@@ -14,6 +14,10 @@
 #include "base/codepage.h"
 #include "base/format.h"
 #include "base/text.h"
+#include "components/applets_win.h"
+#include "components/fonts.h"
+#include "components/fonts_win.h"
+#include "components/msi_packages_win.h"
 #include "context/install_context_win.h"
 #include "context/progress.h"
 #include "engine/completion_rules.h"
@@ -215,17 +219,23 @@ void InstallRecord(const WalkedFileRecord& walked, HANDLE extraction, std::uint3
   if (written || registered) lists.bytes_written += r.data_size;
   if (!written && !(kind == 12 && registered)) return;
 
-  // Follow-ups of the component kinds; their registration comes with the component steps.
+  // The component kinds are registered as soon as their file is in place.
   switch (kind) {
     case 4:
-      if (!permanent)
-        lists.product_fonts += "\"" + r.version + "\" \"" + r.name + "\" ";
-      break;  // font registration: the component steps register the font here
+      if (RegisterFont(Utf8ToUtf16(r.version), dest.path)) {
+        lists.fonts_changed = true;
+        if (!permanent) lists.product_fonts += ProductFontEntry(r.version, r.name);
+      }
+      break;
     case 10:
       lists.drivers.push_back(narrow);
       break;
-    case 11:  // Windows Installer package: installed by the component steps
-    case 12:  // control-panel applet: registered by the component steps
+    case 11:
+      InstallMsiPackage(dest.path, r.installer_ui_level, (r.flags & kRecordRemoveMsiPackage) != 0);
+      break;
+    case 12:
+      RegisterControlPanelApplet(r, dest.path);
+      break;
     default:
       break;
   }
@@ -353,6 +363,8 @@ void ExtractFiles(HANDLE file) {
   // Stage 2 needs the destination folders, gathered once for the walk.
   const auto count = static_cast<std::uint32_t>(c.header.file_sizes.size());
   VersionLibrary();
+  // Loaded before the native view of a 64-bit product is switched on, like the version library.
+  if (c.settings.Bitness == 1) LoadMsiLibrary();
   DestinationInput folders;
   folders.removable_target = RemovableTarget(c);
   folders.file_option_text = c.settings.FileOptionText;

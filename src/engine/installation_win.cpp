@@ -8,6 +8,7 @@
 #include "context/progress.h"
 #include "engine/associations_win.h"
 #include "engine/completion_win.h"
+#include "engine/component_registration_win.h"
 #include "engine/extraction_win.h"
 #include "engine/firewall_exceptions_win.h"
 #include "engine/registry_entries_win.h"
@@ -18,6 +19,7 @@ namespace mv {
 int RunMinimalInstallation(HANDLE installer_file) {
   OpenProgress();
   ExtractFiles(installer_file);
+  RegisterComponents();
   CreateShortcuts();
   InstallRegistryEntries();
   InstallAssociations();

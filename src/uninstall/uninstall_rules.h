@@ -14,6 +14,7 @@
 #include "package/lists.h"
 #include "lib/folder_rules.h"
 #include "records/uninstall_file.h"
+#include "components/shared_files.h"
 
 namespace mv {
 
@@ -94,35 +95,6 @@ std::vector<std::u16string> FoldersLongestFirst(std::vector<std::u16string> fold
 // The folders a removal tries, from `folder` up through its parents, stopping before the
 // installation folder and before a drive root; at most 50.
 std::vector<std::u16string> FolderWalk(std::u16string_view folder, std::u16string_view install_location);
-
-// A shared file's count after one user is gone: a count of at least 1 goes down by 1, a count of 0
-// (or below) stays. The file is still in use while the new count is at least 1.
-struct SharedCountStep {
-  std::optional<std::uint32_t> new_count;  // the count to write; nothing when it stays as it is
-  bool still_used = false;
-};
-SharedCountStep CountDownShared(std::int64_t count);
-
-// The count a SharedDLLs value holds, read from its stored type and bytes: a REG_DWORD (type 4) of
-// exactly four bytes below 0x80000000. Anything else (a string "2", a QWORD, a count with the top bit
-// set, as a signed reader would see a negative number) is not a count the uninstaller can be sure
-// of: nothing, and the caller keeps both the file and the value.
-inline constexpr std::uint32_t kRegistryDwordType = 4;
-std::optional<std::uint32_t> SaneSharedCount(std::uint32_t type, const std::uint8_t* data, std::size_t size);
-
-// One entry of "SharedFiles": the path and the markers read from its end.
-struct SharedEntry {
-  std::string path;  // NarrowPath
-  bool com_server = false;    // "^"
-  bool count_only = false;    // " "
-  bool type_library = false;  // 0xA9
-  bool operator==(const SharedEntry&) const = default;
-};
-// The quoted entries separated by ";".
-std::vector<SharedEntry> ParseSharedFiles(std::string_view text);
-// The "SharedFiles" text of `entries`, as ParseSharedFiles reads it back: the entries the uninstaller
-// left alone stay recorded for the next run.
-std::string SharedFilesText(const std::vector<SharedEntry>& entries);
 
 // What a "[Registry2]" record asks the uninstaller to undo.
 struct RegistryUndo {

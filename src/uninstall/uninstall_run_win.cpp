@@ -2,7 +2,6 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <oleauto.h>
 
 #include <functional>
 #include <optional>
@@ -13,6 +12,10 @@
 #include "base/format.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "components/drivers_win.h"
+#include "components/fonts_win.h"
+#include "components/msi_packages_win.h"
+#include "components/shared_files_win.h"
 #include "context/exit_code.h"
 #include "context/install_context_win.h"
 #include "context/progress.h"
@@ -34,7 +37,6 @@
 #include "lib/registry_paths_win.h"
 #include "lib/shell_link_win.h"
 #include "lib/special_folders_win.h"
-#include "lib/system_library_win.h"
 #include "lib/atomic_file_win.h"
 #include "lib/wide_win.h"
 #include "records/deferred_ops_win.h"
@@ -387,7 +389,6 @@ void RemoveFonts(Product& p) {
   SetStatusText(67);
   SetProgress(3);
   const std::vector<std::u16string> texts = QuotedTexts(p.product_fonts);
-  const std::u16string fonts_folder = GetSpecialFolder(SpecialFolder::kFonts);
   std::uint32_t mode = p.uninstall_fonts;
   for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
     if (mode == 0) break;
@@ -396,12 +397,7 @@ void RemoveFonts(Product& p) {
     if (mode == 1 && !p.automatic &&
         !AskWithToAll(FormatText(LanguageText(56), {title}), LanguageText(57), texts.size() > 2, mode))
       continue;
-    if (RegistryKey list = RegistryKey::Open(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
-                                             KEY_SET_VALUE))
-      RegDeleteValueW(list.get(), W(title));
-    const std::u16string path = JoinPath(fonts_folder, file);
-    RemoveFontResourceW(W(path));
-    DeleteFileW(W(path));
+    RemoveFont(title, file);
   }
   if (!p.product_fonts.empty()) {
     DeleteProductValue(p, L"ProductFonts");
@@ -411,84 +407,35 @@ void RemoveFonts(Product& p) {
   HoldStatus(700);
 }
 
-// A type library's registration, undone through its own attributes.
-void UnregisterTypeLibrary(const std::u16string& path) {
-  ITypeLib* library = nullptr;
-  if (FAILED(LoadTypeLibEx(W(path), REGKIND_NONE, &library)) || !library) return;
-  TLIBATTR* attributes = nullptr;
-  if (SUCCEEDED(library->GetLibAttr(&attributes)) && attributes) {
-    UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
-                      attributes->syskind);
-    library->ReleaseTLibAttr(attributes);
-  }
-  library->Release();
-}
-
-void UnregisterServer(const std::u16string& path) {
-  // By its full path: a bare name would be looked for in the uninstaller's own folder first.
-  const std::u16string regsvr32 = JoinPath(WindowsSystemFolder(), u"regsvr32.exe");
-  const LaunchResult run = RunAndWait(u"\"" + regsvr32 + u"\" /s /u \"" + path + u"\"", WindowsSystemFolder(), true);
-  if (run.started && run.exit_code == 0) return;
-  const UniqueModule module(LoadLibraryExW(W(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-  if (auto entry = module.Function<HRESULT(WINAPI*)()>("DllUnregisterServer")) entry();
-}
-
 // Step 15: Install.log, then the shared files' reference counts.
 void RemoveSharedFiles(Product& p) {
   SetStatusText(68);
   SetProgress(5);
   if (!(p.flags & kUninstallKeepLog)) DeleteFileW(W(JoinPath(p.Folder(), u"Install.log")));
   if (p.shared_files.empty()) return;
-  const RegistryKey owned = RegistryKey::Open(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
-                                              KEY_QUERY_VALUE | KEY_SET_VALUE);
-  if (!owned) {
+  std::uint32_t mode = p.uninstall_shared;
+  bool opened = false;
+  const std::vector<SharedEntry> kept = ReleaseSharedFiles(
+      // The installation wrote the text with the 8-bit calls: its bytes come back in that code page
+      // (a type library's marker byte among them).
+      ParseSharedFiles(ToCodePage(CP_ACP, p.shared_files)),
+      [&](const std::u16string& path, bool more) {
+        if (mode == 0) return false;
+        return mode != 1 || p.automatic ||
+               AskWithToAll(FormatText(LanguageText(59), {path}), LanguageText(35), more, mode);
+      },
+      opened);
+  if (!opened) {
     AddFailure(u"REGISTRY ERROR:  Unable to adjust shared file reference counts.\r\n\r\n");
     return;
-  }
-  const HKEY counts = owned.get();
-  const std::vector<SharedEntry> entries = ParseSharedFiles(ToNarrowPath(p.shared_files));
-  std::vector<SharedEntry> kept;
-  std::uint32_t mode = p.uninstall_shared;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const SharedEntry& e = entries[i];
-    const std::u16string path = WidenNarrowPath(e.path);
-    DWORD type = 0;
-    std::uint8_t data[8] = {};
-    DWORD size = sizeof(data);
-    const LSTATUS read = RegQueryValueExW(counts, W(path), nullptr, &type, data, &size);
-    if (read == ERROR_FILE_NOT_FOUND) continue;
-    const std::optional<std::uint32_t> count =
-        read == ERROR_SUCCESS ? SaneSharedCount(type, data, size) : std::nullopt;
-    if (!count) {
-      // Someone else's count that is not a number we can trust: the file may still be in use, so
-      // neither it nor its count is touched, and the entry stays recorded for the next run.
-      AddFailure(u"Shared file %s kept: its reference count under SharedDLLs is not a valid number.\r\n", {path});
-      kept.push_back(e);
-      continue;
-    }
-    const SharedCountStep step = CountDownShared(*count);
-    if (step.new_count) {
-      const DWORD next = *step.new_count;
-      RegSetValueExW(counts, W(path), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), sizeof(next));
-    }
-    if (step.still_used || e.count_only) continue;
-    if (e.com_server) UnregisterServer(path);
-    if (e.type_library) UnregisterTypeLibrary(path);
-    if (e.com_server || e.type_library) PumpWindowMessages();
-    if (mode == 0 || !FileExists(path)) continue;
-    if (mode == 1 && !p.automatic &&
-        !AskWithToAll(FormatText(LanguageText(59), {path}), LanguageText(35), i + 1 < entries.size(), mode))
-      continue;
-    SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(W(path));
   }
   if (kept.empty()) {
     DeleteProductValue(p, L"SharedFiles");
     return;
   }
-  const std::u16string rest = WidenNarrowPath(SharedFilesText(kept));
-  RegSetValueExW(p.key.get(), L"SharedFiles", 0, REG_SZ, reinterpret_cast<const BYTE*>(rest.c_str()),
-                 static_cast<DWORD>((rest.size() + 1) * sizeof(char16_t)));
+  const std::string rest = SharedFilesText(kept);
+  RegSetValueExA(p.key.get(), "SharedFiles", 0, REG_SZ, reinterpret_cast<const BYTE*>(rest.c_str()),
+                 static_cast<DWORD>(rest.size() + 1));
 }
 
 // What /r: names, in the program's own folder: a whole command line (a newer installer hands itself
@@ -518,24 +465,7 @@ void UnpinFromTaskbar(const UninstallLists& lists) {
 void RemoveInstallerPackages(const UninstallLists& lists) {
   if (lists.packages.empty()) return;
   SetStatusText(108);
-  // From the system folder only: the uninstaller runs from the product's folder, where a DLL of the
-  // same name must never be picked up.
-  const UniqueModule msi = LoadSystemLibrary(L"msi.dll");
-  auto set_ui = msi.Function<int(WINAPI*)(int, HWND*)>("MsiSetInternalUI");
-  auto install = msi.Function<UINT(WINAPI*)(const wchar_t*, const wchar_t*)>("MsiInstallProductW");
-  for (const std::string& entry : lists.packages) {
-    const std::size_t comma = entry.rfind(',');
-    const std::u16string package = Utf8ToUtf16(entry.substr(0, comma));
-    const int level = comma == std::string::npos ? 2 : static_cast<int>(ParseProductFlags(Utf8ToUtf16(entry.substr(comma + 1))));
-    UINT result = ERROR_CALL_NOT_IMPLEMENTED;
-    if (set_ui && install) {
-      set_ui(level, nullptr);
-      result = install(W(package), L"REBOOT=R REMOVE=ALL");
-    }
-    if (result != 0)
-      AddFailure(u"Failed to uninstall %s, code %d: %s\r\n",
-                 {FileNameOf(package), static_cast<long long>(result), SystemErrorText(result)});
-  }
+  for (const std::string& entry : lists.packages) RemoveMsiPackage(entry);
   HoldStatus(700);
 }
 
@@ -675,13 +605,9 @@ void RemoveFirewallExceptions(const Product& p, const UninstallLists& lists) {
 }
 
 // Step 26: driver packages installed through INF files.
-void RemoveDrivers(const UninstallLists& lists) {
+void RemoveInstalledDrivers(const UninstallLists& lists) {
   SetProgress(97);
-  if (lists.drivers.empty()) return;
-  const UniqueModule setupapi = LoadSystemLibrary(L"setupapi.dll");  // never the product folder's
-  if (auto uninstall = setupapi.Function<BOOL(WINAPI*)(const wchar_t*, DWORD, void*)>("SetupUninstallOEMInfW")) {
-    for (const std::string& inf : lists.drivers) uninstall(W(FileNameOf(WidenNarrowPath(inf))), 1, nullptr);
-  }
+  RemoveDrivers(lists.drivers);
 }
 
 void OpenAddress(const std::u16string& address) {
@@ -780,7 +706,7 @@ int Run(Product& p) {
   RemoveProductRegistry(p);
   UndoRegistryRecords(p, lists);
   RemoveFirewallExceptions(p, lists);
-  RemoveDrivers(lists);
+  RemoveInstalledDrivers(lists);
   if (p.flags & kUninstallDeleteTree) DeleteTreeGuarded(p.install_location);
   SetProgress(98);
   if (!p.shared_path.empty()) RemoveEmptyFolder(p.shared_path);

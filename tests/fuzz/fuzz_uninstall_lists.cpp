@@ -1,6 +1,6 @@
 // The uninstaller's reading of Uninstall.dat: the file's records sorted into its lists, the
 // association lines split, the registry records interpreted, the firewall entries read into
-// removals and the folder walk of every folder line. The same bytes are also read as the product's
+// removals, the package lines read into removals and the folder walk of every folder line. The same bytes are also read as the product's
 // "SharedFiles" value (which must read back the same once written again) and as a SharedDLLs count.
 // Input: the file's bytes.
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/codepage.h"
+#include "components/msi_packages.h"
 #include "fuzz_support.h"
 #include "uninstall/uninstall_rules.h"
 
@@ -42,6 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       MV_FUZZ_CHECK(!removal->program.empty() && removal->protocols.empty());
     }
+  }
+  for (const std::string& line : lists.packages) {
+    const std::optional<MsiRemoval> removal = ParseMsiRemovalLine(line);
+    if (!removal) continue;
+    MV_FUZZ_CHECK(!removal->path.empty() && removal->path.size() <= line.size());
+    // A path without a quote or comma of its own reads back the same once written again.
+    if (removal->path.find_first_of("\",") == std::string::npos)
+      MV_FUZZ_CHECK(ParseMsiRemovalLine(MsiRemovalLine(removal->path, removal->level)) == removal);
   }
   const Language language = UninstallLanguage(lists.strings);
   MV_FUZZ_CHECK(language.texts.size() == kMaxUninstallTextNumber + 1);

@@ -11,6 +11,8 @@
 #include "base/date.h"
 #include "base/text.h"
 #include "base/version.h"
+#include "components/applets.h"
+#include "components/fonts.h"
 #include "build.h"
 #include "extract.h"
 #include "engine/firewall_rules.h"
@@ -78,6 +80,25 @@ void CheckDate(const std::array<std::int32_t, 6>& d, const std::string& place, P
   }
 }
 
+// What the installer would refuse of a component kind: a font's face name (its "version") that
+// cannot name a value of the font list; an applet without a name or class identifier (a damaged
+// package to the installer) or with an identifier that would name a key elsewhere.
+void CheckComponent(const mv::FileRecord& r, const std::string& where, Problems& problems) {
+  if (r.destination_kind == 4) {
+    const std::u16string problem = mv::FaceNameProblem(mv::Utf8ToUtf16(r.version));
+    if (!problem.empty()) problems.Add(where + "version", "a font's face name: " + mv::Utf16ToUtf8(problem));
+  } else if (r.destination_kind == 12) {
+    const std::u16string file = mv::Utf8ToUtf16(RecordNameUtf8(r.name));
+    const mv::AppletPlan plan = mv::PlanApplet(r.version, u"C:\\" + file, r.arguments, r.working_folder);
+    if (plan.error == 78)
+      problems.Add(where + "version", "an applet needs a name: give \"version\" or a file name before its extension");
+    else if (plan.error == 79)
+      problems.Add(where + "workingFolder", "an applet needs its class identifier here, as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+    else if (!plan.refusal.empty())
+      problems.Add(where + "workingFolder", mv::Utf16ToUtf8(plan.refusal));
+  }
+}
+
 void CheckFile(const ProjectFile& f, const std::string& where, Problems& problems) {
   const mv::FileRecord& r = f.record;
   const std::size_t before = problems.list().size();
@@ -113,6 +134,7 @@ void CheckFile(const ProjectFile& f, const std::string& where, Problems& problem
   CheckDate(r.date, where + "date", problems);
   if (r.destination_kind >= 6 && r.destination_kind <= 9 && !r.version.empty() && !IsVersionText(r.version))
     problems.Add(where + "version", kVersionRule);
+  CheckComponent(r, where, problems);
 }
 
 // Files installed to the same place: the later one would silently replace the earlier, unless the

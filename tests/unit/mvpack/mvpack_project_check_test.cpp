@@ -85,6 +85,15 @@ TEST(MvpackProjectCheck, EachBadValueIsRefusedWithItsPlaceAndRule) {
       {OneFile(R"("kind": 2)"), {{"files[0].kind", "kind 2 " + kind_rule}}},
       {OneFile(R"("kind": 99)"), {{"files[0].kind", "kind 99 " + kind_rule}}},
       {OneFile(R"("flags": 256)"), {{"files[0].flags", "bits above 128"}}},
+      // Components the installer would refuse: a font without a face name, an applet without a name
+      // or class identifier (codes 78 and 79 to the installer), an identifier naming another key.
+      {OneFile(R"("kind": 4)"), {{"files[0].version", "a font's face name: The font has no face name."}}},
+      {OneFile(R"("kind": 4, "version": "A\u0000B")"), {{"files[0].version", "NUL character"}}},
+      {OneFile(R"("kind": 12, "name": ".cpl", "workingFolder": "{12345678-9ABC-DEF0-1234-56789ABCDEF0}")"),
+       {{"files[0].version", "an applet needs a name"}}},
+      {OneFile(R"("kind": 12, "name": "x.cpl")"), {{"files[0].workingFolder", "an applet needs its class identifier"}}},
+      {OneFile(R"("kind": 12, "name": "x.cpl", "workingFolder": "{12345678-9ABC-DEF0-1234-56789ABCDEF0}\\..\\Run")"),
+       {{"files[0].workingFolder", "is not of the form {XXXXXXXX-"}}},
       // Names and destinations that stay below their folder and that Windows can create.
       {OneFile(R"("name": "../../evil.txt")"), {{"files[0].name", "\"..\" in \"../../evil.txt\" leaves the folder"}}},
       {OneFile(R"("name": "/etc/evil.txt")"), {{"files[0].name", "absolute path"}}},

@@ -117,56 +117,6 @@ TEST(UninstallFolders, InsideAndQuoted) {
             (std::vector<std::u16string>{u"Title A", u"a.ttf", u"B", u"b.ttf"}));
 }
 
-TEST(UninstallSharedFiles, CountsAndEntries) {
-  struct Case {
-    std::int64_t count;
-    std::optional<std::uint32_t> written;
-    bool used;
-  } cases[] = {
-      {2, 1, true},                // counted down, the file stays
-      {1, 0, false},               // the last user: removed
-      {0, std::nullopt, false},    // never below 0: left as it is, treated as unused
-      {-3, std::nullopt, false},
-      {5000000000ll, 0xFFFFFFFEu, true},
-  };
-  for (const Case& c : cases) {
-    const SharedCountStep step = CountDownShared(c.count);
-    EXPECT_EQ(step.new_count, c.written) << c.count;
-    EXPECT_EQ(step.still_used, c.used) << c.count;
-  }
-
-  const std::string text = "\"C:\\S\\a.dll^\";\"C:\\S\\b.dll \";\"C:\\S\\c.tlb\xA9\";\"C:\\S\\d.dll\xA9 ^\";\"\";\"unterminated";
-  const std::vector<SharedEntry> entries = {
-      {"C:\\S\\a.dll", true, false, false},
-      {"C:\\S\\b.dll", false, true, false},
-      {"C:\\S\\c.tlb", false, false, true},
-      {"C:\\S\\d.dll", true, true, true},
-  };
-  EXPECT_EQ(ParseSharedFiles(text), entries);
-  EXPECT_EQ(ParseSharedFiles(SharedFilesText(entries)), entries) << "what is kept reads back as it was";
-  EXPECT_EQ(SharedFilesText({}), "");
-}
-
-TEST(UninstallSharedFiles, OnlyASaneDwordIsACount) {
-  struct Case {
-    std::uint32_t type;
-    std::vector<std::uint8_t> data;
-    std::optional<std::uint32_t> count;
-  } cases[] = {
-      {4, {2, 0, 0, 0}, 2u},
-      {4, {0, 0, 0, 0}, 0u},
-      {4, {0xFF, 0xFF, 0xFF, 0x7F}, 0x7FFFFFFFu},
-      {4, {0, 0, 0, 0x80}, std::nullopt},           // top bit set: a signed reader's negative count
-      {4, {0xFF, 0xFF, 0xFF, 0xFF}, std::nullopt},
-      {1, {'2', 0, 0, 0}, std::nullopt},            // REG_SZ "2"
-      {11, {2, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},  // a QWORD
-      {4, {2, 0}, std::nullopt},                     // a DWORD that is too short
-      {4, {}, std::nullopt},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(SaneSharedCount(c.type, c.data.data(), c.data.size()), c.count) << c.type << "/" << c.data.size();
-}
-
 TEST(UninstallRegistryRecords, Interpretation) {
   const std::u16string script =
       u"\\HKLM\\Software\\Acme\r\n"            // a key: removed when empty
