@@ -108,6 +108,9 @@ void SetUp(HWND dialog, DialogState& s) {
   if (s.report_font) SendDlgItemMessageW(dialog, kCrashReportText, WM_SETFONT, reinterpret_cast<WPARAM>(s.report_font.get()), TRUE);
   EnableWindow(GetDlgItem(dialog, kCrashInformUs), s.can_send);
   PlaceOnScreen(dialog);
+  // The report is read from its top; the person starts with the e-mail address.
+  SendDlgItemMessageW(dialog, kCrashReportText, EM_SETSEL, 0, 0);
+  SetFocus(GetDlgItem(dialog, kCrashEmail));
 }
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -116,7 +119,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
     case WM_INITDIALOG:
       SetWindowLongPtrW(dialog, DWLP_USER, lparam);
       SetUp(dialog, *reinterpret_cast<DialogState*>(lparam));
-      return TRUE;
+      return FALSE;  // the focus is set
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case kCrashInformUs:

@@ -10,6 +10,8 @@
 #include "context/install_context_win.h"
 #include "lib/crash_guard_win.h"
 #include "lib/fatal.h"
+#include "lib/folder_win.h"
+#include "lib/native_file_view_win.h"
 #include "lib/net/url_request_win.h"
 #include "lib/os_info_win.h"
 #include "lib/os_version.h"
@@ -287,8 +289,11 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* exception) {
 bool ReportCrash(const CrashInfo& info) {
   const std::string report = DescribeCrash(info, GatherCrashFacts(info));
   InstallContext& c = Context();
-  // Into the log first, so that the crash is recorded whatever happens next.
+  // Into the log first, so that the crash is recorded whatever happens next; its folder is made when
+  // the crash came before the installation made it.
   if (!InstallDir(c).empty()) {
+    const NativeFileView native(c.settings.Bitness == 1);
+    CreateFolderChain(FolderOf(InstallLogPath()));
     AddFailure(Cp1252ToUtf16("\r\n\r\nINSTALLER CRASHED!\r\n" + report));
     WriteInstallLog(FailureSummary(), false);
   }
