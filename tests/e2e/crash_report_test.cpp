@@ -59,9 +59,12 @@ struct Crash {
   std::string module;          // the library holding it
 };
 
-// Waits for the installer to reach its batch and crashes it from outside.
-Crash CrashIt(const Waiting& w) {
+// Waits for the installer to reach its batch (answering its question whether to install, when it
+// runs with windows) and crashes it from outside.
+Crash CrashIt(const Waiting& w, bool silent = false) {
   Crash c;
+  if (!silent)
+    EXPECT_EQ(RunUi({"click", "--class", "#32770", "--holding", "Cancel", "--id", "1", "--timeout", "30000"}).status, 0);
   EXPECT_TRUE(WaitForFile(w.dir / "waiting", 60)) << "the installer never reached its batch";
   const ToolResult r = RunTool(HelperExe("crashin"), {w.exe.filename().string()});
   EXPECT_EQ(r.status, 0) << r.output << r.errors;
@@ -220,7 +223,7 @@ TEST(CrashReport, ASilentRunWritesTheReportShowsNothingAndEndsWithTheCrashCode) 
   const Waiting w = WaitingInstaller("crash-silent", server.base() + "/crash", "reports@maker.example");
   // Nobody answers anything: the run ends by itself, or a dialog held it until the time-out.
   WindowsRun run(w.exe, "/silent", 90, w.dir);
-  const Crash crash = CrashIt(w);
+  const Crash crash = CrashIt(w, true);
   const ExitCode r = run.Wait();
   fs::create_directories(w.dir / "go");
   EXPECT_FALSE(r.timed_out);

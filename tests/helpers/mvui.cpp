@@ -29,6 +29,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +192,7 @@ int PrintClipboard() {
   HANDLE data = GetClipboardData(CF_TEXT);
   const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
   if (text) {
+    _setmode(_fileno(stdout), _O_BINARY);  // the text's own line breaks, not doubled
     std::fwrite(text, 1, std::strlen(text), stdout);
     GlobalUnlock(data);
   }
