@@ -61,14 +61,20 @@ struct Crash {
 
 // Waits for the installer to reach its batch (answering its question whether to install, when it
 // runs with windows) and crashes it from outside.
-Crash CrashIt(const Waiting& w, bool silent = false) {
+Crash CrashIt(const Waiting& w, bool silent = false, bool overflow = false) {
   Crash c;
   if (!silent)
     EXPECT_EQ(RunUi({"click", "--class", "#32770", "--holding", "Cancel", "--id", "1", "--timeout", "30000"}).status, 0);
   EXPECT_TRUE(WaitForFile(w.dir / "waiting", 60)) << "the installer never reached its batch";
-  const ToolResult r = RunTool(HelperExe("crashin"), {w.exe.filename().string()});
+  std::vector<std::string> args = {w.exe.filename().string()};
+  if (overflow) args.push_back("--overflow");
+  const ToolResult r = RunTool(HelperExe("crashin"), args);
   EXPECT_EQ(r.status, 0) << r.output << r.errors;
   const std::size_t f = r.output.find("function="), m = r.output.find(" module=");
+  if (overflow && f != std::string::npos) {
+    c.function = static_cast<std::uint32_t>(std::stoul(r.output.substr(f + 9, 8), nullptr, 16));
+    return c;
+  }
   if (f == std::string::npos || m == std::string::npos) {
     ADD_FAILURE() << r.output;
     return c;
@@ -232,6 +238,22 @@ TEST(CrashReport, ASilentRunWritesTheReportShowsNothingAndEndsWithTheCrashCode) 
   ASSERT_NE(log.find("INSTALLER CRASHED!"), std::string::npos) << log;
   ExpectReportOfTheCrash(log.substr(log.find("INSTALLER CRASHED!")), crash);
   EXPECT_EQ(Count(server.Requests(), "/crash"), 0u) << "a silent run posted the report";
+}
+
+// A stack overflow is reported like any crash and ends the process with its own code, not with 0.
+TEST(CrashReport, AStackOverflowEndsWithItsOwnCode) {
+  const Waiting w = WaitingInstaller("crash-overflow", "", "");
+  WindowsRun run(w.exe, "/silent", 90, w.dir);
+  const Crash crash = CrashIt(w, true, true);
+  const ExitCode r = run.Wait();
+  fs::create_directories(w.dir / "go");
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0xC00000FDu);
+  const std::string log = Text(w.log);
+  EXPECT_NE(log.find("INSTALLER CRASHED!\r\nException: Stack overflow\r\n"), std::string::npos) << log;
+  EXPECT_EQ(LineValue(log, "Exception code: "), "C00000FD");
+  EXPECT_EQ(std::stoul(LineValue(log, "Address: "), nullptr, 16), crash.function) << "the call that calls itself";
+  EXPECT_EQ(log.find("Read/write: "), std::string::npos);
 }
 
 }  // namespace
