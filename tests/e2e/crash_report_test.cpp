@@ -146,6 +146,8 @@ TEST(CrashReport, TheDialogShowsTheReportCopiesItAndPostsItWithTheAddressEntered
   EXPECT_TRUE(c.find("2705\tEdit\t\r") != std::string::npos || c.find("2705\tEdit\t\n") != std::string::npos) << c;
   EXPECT_TRUE(c.find("2707\tEdit\t\r") != std::string::npos || c.find("2707\tEdit\t\n") != std::string::npos) << c;
   EXPECT_NE(RunUi({"state", "--title", kTitle, "--id", "2700"}).output.find("enabled=1"), std::string::npos);
+  const ToolResult fit = RunUi({"fit", "--title", kTitle});
+  EXPECT_EQ(fit.status, 0) << "a text does not fit its control:\n" << fit.output << fit.errors;
 
   // "Copy Report" puts the report on the clipboard and leaves the dialog open.
   ASSERT_EQ(RunUi({"click", "--title", kTitle, "--id", "2704"}).status, 0);
@@ -206,20 +208,27 @@ TEST(CrashReport, WithoutAnAddressEnteredOnlyTheExtraHeaderLineIsSent) {
   EXPECT_EQ(body.find("Email: "), std::string::npos);
 }
 
-TEST(CrashReport, WithoutASenderInformUsIsDisabledAndExitEndsTheProcess) {
-  const Waiting w = WaitingInstaller("crash-exit", "", "");
-  WindowsRun run(w.exe, "", 180, w.dir);
-  const Crash crash = CrashIt(w);
-  ASSERT_EQ(RunUi({"find", "--title", kTitle, "--timeout", "30000"}).status, 0);
-  EXPECT_NE(RunUi({"state", "--title", kTitle, "--id", "2700"}).output.find("enabled=0"), std::string::npos);
-  ASSERT_EQ(RunUi({"click", "--title", kTitle, "--id", "2701"}).status, 0);
-  const ExitCode r = run.Wait();
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.code, kAccessViolation);
-  fs::create_directories(w.dir / "go");
-  const std::string log = Text(w.log);
-  ASSERT_NE(log.find("INSTALLER CRASHED!"), std::string::npos) << log;
-  ExpectReportOfTheCrash(log.substr(log.find("INSTALLER CRASHED!")), crash);
+TEST(CrashReport, WithoutASenderInformUsIsDisabledAndExitOrCloseEndsTheProcess) {
+  const struct {
+    const char* name;
+    std::vector<std::string> ui;
+  } ways[] = {{"crash-exit", {"click", "--title", kTitle, "--id", "2701"}}, {"crash-close", {"close", "--title", kTitle}}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    const Waiting w = WaitingInstaller(way.name, "", "");
+    WindowsRun run(w.exe, "", 180, w.dir);
+    const Crash crash = CrashIt(w);
+    ASSERT_EQ(RunUi({"find", "--title", kTitle, "--timeout", "30000"}).status, 0);
+    EXPECT_NE(RunUi({"state", "--title", kTitle, "--id", "2700"}).output.find("enabled=0"), std::string::npos);
+    ASSERT_EQ(RunUi(way.ui).status, 0);
+    const ExitCode r = run.Wait();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.code, kAccessViolation);
+    fs::create_directories(w.dir / "go");
+    const std::string log = Text(w.log);
+    ASSERT_NE(log.find("INSTALLER CRASHED!"), std::string::npos) << log;
+    ExpectReportOfTheCrash(log.substr(log.find("INSTALLER CRASHED!")), crash);
+  }
 }
 
 TEST(CrashReport, ASilentRunWritesTheReportShowsNothingAndEndsWithTheCrashCode) {
