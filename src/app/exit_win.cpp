@@ -16,6 +16,7 @@
 #include "lib/wide_win.h"
 #include "context/prompt.h"
 #include "records/install_log_win.h"
+#include "report/crash_report_win.h"
 #include "ui/message_box_win.h"
 
 namespace mv {
@@ -91,7 +92,13 @@ void InstallFatalPath() { SetFatalHandler(&ReportFatal); }
 
 void InternalFatalError(const char* module, int line) {
   std::u16string m(module, module + std::char_traits<char>::length(module));
-  FatalError(FormatText(u"Internal Fatal Error\r\nModule: %s\r\nLine: %d", {m, line}));
+  const std::u16string message = FormatText(u"Internal Fatal Error\r\nModule: %s\r\nLine: %d", {m, line});
+  // The program's own failure gets the crash report (log and dialog) instead of the plain error box.
+  if (!g_fatal_in_progress.exchange(true)) {
+    ReportFatalError(message);
+    ExitInstaller(kExitFatal);
+  }
+  FatalError(message);
 }
 
 void CorruptInstaller(int code, bool system_error) {
@@ -134,6 +141,7 @@ void* operator new(std::size_t size) {
   if (size == 0) size = 1;
   for (int attempt = 0; attempt <= 100; ++attempt) {
     if (void* p = std::malloc(size)) return p;
+    mv::NoteOutOfMemory();
     Sleep(20);
   }
   mv::ReportOutOfMemory(size);

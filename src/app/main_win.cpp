@@ -9,12 +9,14 @@
 #include "app/startup_win.h"
 #include "app/command_line.h"
 #include "lib/wide_win.h"
+#include "report/crash_report_win.h"
 #include "ui/message_box_win.h"
 #include "ui/wizard_pages_win.h"
 #include "uninstall/self_removal_win.h"
 #include "uninstall/uninstall_run.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  mv::InstallCrashFilter();
   mv::InstallFatalPath();
   mv::HardenProcess();
   mv::PrepareProcess(instance);

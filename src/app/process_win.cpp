@@ -115,7 +115,6 @@ void PrepareProcess(HINSTANCE instance) {
   c.small_icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
   StartGdiplus(c);
-  // The crash report's exception filter is installed here once it exists.
 
   c.modules.comctl32 = LoadSystemLibrary(L"comctl32.dll");
   c.set_window_subclass = c.modules.comctl32.Function<void*>("SetWindowSubclass");

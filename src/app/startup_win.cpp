@@ -122,6 +122,7 @@ void ReadPackage(HANDLE file) {
   if (!c.options.ProductNameOverride.empty()) stored.DisplayName = c.options.ProductNameOverride;
   c.settings = EffectiveSettings(stored, c.header.product_flags2);
   c.lists = ReadLists(reader);
+  c.report = ReadReportSettings(reader);
   // The firewall rules are used at the end of the installation; a damaged one refuses the package
   // now, before anything is installed.
   ReadFirewallRules(c.settings.FirewallRules);

@@ -17,6 +17,7 @@
 #include "package/header.h"
 #include "package/lists.h"
 #include "package/pe.h"
+#include "package/report_settings.h"
 #include "package/settings.h"
 
 namespace mv {
@@ -90,6 +91,8 @@ struct InstallContext {
 
   // The record lists and the texts of every language.
   Lists lists;
+  // Where a crash report may be posted (empty: nowhere).
+  ReportSettings report;
 
   // Start-up checks.
   UniqueHandle instance_mutex;  // held for the whole run

@@ -11,6 +11,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "context/install_context_win.h"
+#include "lib/crash_guard_win.h"
 #include "lib/file_security_win.h"
 #include "lib/handle_win.h"
 #include "lib/launch_win.h"
@@ -51,6 +52,7 @@ void Queue(const std::string& address, const std::u16string* failure) {
       base.agent = ProgramName();
       n.queue = std::make_unique<NotificationQueue>(
           [base](const Notification& item) {
+            MarkQuietWorkerThread();  // runs on the worker: a crash in a request never ends in a report
             RequestOptions options = base;
             if (item.attach_report) options.report = &item.report;
             RequestUrl(item.address, options);

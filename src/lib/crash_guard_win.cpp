@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace mv {
 
 namespace {
@@ -75,6 +77,27 @@ bool RunGuarded(const std::function<void()>& body) {
   tib->ExceptionList = chain;
   t_landing = outer;
   return completed;
+}
+
+namespace {
+// Read by the exception filter, so a fixed table of atomics: nothing is allocated or locked there.
+std::atomic<DWORD> g_quiet_workers[8];
+}  // namespace
+
+void MarkQuietWorkerThread() {
+  const DWORD id = GetCurrentThreadId();
+  if (IsQuietWorkerThread(id)) return;
+  for (std::atomic<DWORD>& slot : g_quiet_workers) {
+    DWORD expected = 0;
+    if (slot.compare_exchange_strong(expected, id)) return;
+  }
+}
+
+bool IsQuietWorkerThread(unsigned long thread_id) {
+  if (thread_id == 0) return false;
+  for (const std::atomic<DWORD>& slot : g_quiet_workers)
+    if (slot.load() == thread_id) return true;
+  return false;
 }
 
 }  // namespace mv

@@ -15,4 +15,12 @@ namespace mv {
 // a stack overflow is not caught (the stack has no room left to recover on).
 bool RunGuarded(const std::function<void()>& body);
 
+// Marks the calling thread as a worker whose failures the run survives (the notification worker):
+// the crash report passes over its exceptions. Marking a thread again changes nothing; a few such
+// threads are remembered, later ones are not.
+void MarkQuietWorkerThread();
+
+// Whether the thread with this identifier was marked as a quiet worker.
+bool IsQuietWorkerThread(unsigned long thread_id);
+
 }  // namespace mv

@@ -7,7 +7,11 @@ namespace mv {
 
 namespace {
 std::atomic<FatalHandler> g_handler{nullptr};
+std::atomic<bool> g_out_of_memory{false};
 }  // namespace
+
+void NoteOutOfMemory() { g_out_of_memory.store(true); }
+bool OutOfMemoryNoted() { return g_out_of_memory.load(); }
 
 void SetFatalHandler(FatalHandler handler) { g_handler.store(handler); }
 

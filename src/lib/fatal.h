@@ -15,4 +15,8 @@ void SetFatalHandler(FatalHandler handler);
 
 [[noreturn]] void FatalError(const std::u16string& message);
 
+// An allocation failed at least once (and was retried); the crash report mentions it.
+void NoteOutOfMemory();
+bool OutOfMemoryNoted();
+
 }  // namespace mv

@@ -115,6 +115,8 @@ void WriteInstallerSeeds(const std::string& name, const mvpack::Project& project
   PackageReader reader(o.settings_stream);
   ReadSettings(reader, flags2, false);
   Write("lists", name, std::span(o.settings_stream).subspan(reader.position()));
+  ReadLists(reader);
+  Write("report_settings", name, std::span(o.settings_stream).subspan(reader.position()));
 
 
   // The settings block before it was hidden, with each way of hiding it.
@@ -164,6 +166,7 @@ int main(int argc, char** argv) {
     mvpack::Project full = hello;
     full.settings = mv::testing::FullSettings();
     full.lists = mv::testing::FullLists();
+    full.report = {"http://reports.example/form", "crash@example.org"};
     full.settings.ProductFlags &= ~kFlagCompressedChunks;
     full.settings.IntegrityCheck = 1;
     full.settings.ExternalData = 1;

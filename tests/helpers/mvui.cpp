@@ -12,6 +12,7 @@
 //   mvui scroll   <window> --id N                     prints "pos=P page=S max=M" of a control's
 //                                                     vertical scroll bar
 //   mvui progress <window> --id N                     prints "pos=P max=M" of a progress bar
+//   mvui clipboard                                    prints the clipboard's 8-bit text as it is
 //   mvui fit      <window>                            one line per visible static, button and check
 //                                                     box with a text: id<TAB>class<TAB>fits=F
 //                                                     need=WxH have=WxH<TAB>text, F 1 when the text
@@ -28,8 +29,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -181,7 +186,23 @@ int Fit(HWND window, DWORD timeout) {
 
 }  // namespace
 
+// The clipboard's text in its 8-bit form, byte for byte.
+int PrintClipboard() {
+  if (!OpenClipboard(nullptr)) return Fail(L"cannot open the clipboard");
+  HANDLE data = GetClipboardData(CF_TEXT);
+  const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+  if (text) {
+    _setmode(_fileno(stdout), _O_BINARY);  // the text's own line breaks, not doubled
+    std::fwrite(text, 1, std::strlen(text), stdout);
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  std::fflush(stdout);
+  return text ? 0 : Fail(L"no text on the clipboard");
+}
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wstring(argv[1]) == L"clipboard") return PrintClipboard();
   Options o;
   if (!ParseArguments(argc, argv, o)) {
     std::fputs("usage: mvui find|list|click|settext|select|close|key|state|scroll|progress|fit --class C --title T "

@@ -121,6 +121,8 @@ mv::Bytes SettingsStream(const Project& project, const mv::Settings& stored) {
   if (lists_to_write.Languages.empty()) lists_to_write.Languages.push_back({u"English", {u""}});
   const mv::Bytes lists = mv::WriteLists(lists_to_write);
   settings.insert(settings.end(), lists.begin(), lists.end());
+  const mv::Bytes report = mv::WriteReportSettings(project.report);
+  settings.insert(settings.end(), report.begin(), report.end());
   return settings;
 }
 

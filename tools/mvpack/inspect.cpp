@@ -77,11 +77,14 @@ json InspectInstaller(std::span<const std::uint8_t> installer) {
   }
   package["groupFiles"] = false;
   // The texts are printed as the package holds them: a build of this project adds no defaults.
-  return {{"package", package},
-          {"defaultTexts", false},
-          {"settings", SettingsToJson(o.settings, o.header.product_flags2)},
-          {"lists", ListsToJson(o.lists)},
-          {"files", files}};
+  json project = {{"package", package},
+                  {"defaultTexts", false},
+                  {"settings", SettingsToJson(o.settings, o.header.product_flags2)},
+                  {"lists", ListsToJson(o.lists)},
+                  {"files", files}};
+  if (o.report != mv::ReportSettings{})
+    project["crashReport"] = {{"serviceAddress", o.report.service_address}, {"senderAddress", o.report.sender_address}};
+  return project;
 }
 
 }  // namespace mvpack

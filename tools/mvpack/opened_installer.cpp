@@ -61,6 +61,7 @@ OpenedInstaller OpenInstaller(std::span<const std::uint8_t> file) {
   o.settings = mv::ReadSettings(reader, o.header.product_flags2, false,
                                 [&](const mv::Settings&) { mv::CheckSettingsCrc(o.settings_stream, o.header); });
   o.lists = mv::ReadLists(reader);
+  o.report = mv::ReadReportSettings(reader);
 
   // The installer file check, after the settings as in the runtime.
   const auto before = file.first(o.section.raw_offset);

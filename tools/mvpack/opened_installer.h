@@ -18,6 +18,7 @@
 #include "package/corrupt.h"
 #include "package/lists.h"
 #include "package/pe.h"
+#include "package/report_settings.h"
 #include "package/settings.h"
 
 namespace mvpack {
@@ -39,6 +40,7 @@ struct OpenedInstaller {
   mv::Bytes settings_stream;
   mv::Settings settings;  // as stored
   mv::Lists lists;
+  mv::ReportSettings report;
 };
 
 // Locates the section, checks the header, decodes the settings block, reads the settings and the

@@ -11,6 +11,7 @@
 
 #include "base/text.h"
 #include "default_texts.h"
+#include "lib/net/url.h"
 #include "defines.h"
 #include "lists_json.h"
 #include "project_check.h"
@@ -164,6 +165,35 @@ std::vector<ProjectFile> FilesFromJson(const json& j, std::size_t index, const f
   return files;
 }
 
+// The report service and the sender address: both or neither, the service an "http:" or "https:"
+// address, the sender an e-mail address; a control character would break the form's header lines.
+void ReadCrashReport(const json& j, mv::ReportSettings& report, Problems& problems) {
+  if (!j.is_object()) {
+    problems.Add("crashReport", "expected an object");
+    return;
+  }
+  const std::string where = "crashReport.";
+  OnlyKeys(j, where, {"serviceAddress", "senderAddress"}, problems);
+  Field(j, "serviceAddress", where, report.service_address, problems, AsString);
+  Field(j, "senderAddress", where, report.sender_address, problems, AsString);
+  const auto control = [](const std::string& s) {
+    for (unsigned char c : s)
+      if (c < 0x20 || c == 0x7F) return true;
+    return false;
+  };
+  for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"serviceAddress", &report.service_address},
+                                   {"senderAddress", &report.sender_address}}) {
+    if (value->size() > mv::kMaxReportAddress) problems.Add(where + key, "longer than 2048 bytes");
+    if (control(*value)) problems.Add(where + key, "holds a control character");
+  }
+  if (report.service_address.empty() != report.sender_address.empty())
+    problems.Add("crashReport", "give both serviceAddress and senderAddress, or neither");
+  if (!report.service_address.empty() && !mv::ParseUrl(report.service_address))
+    problems.Add(where + "serviceAddress", "expected an \"http:\" or \"https:\" address, not \"" + report.service_address + "\"");
+  if (!report.sender_address.empty() && report.sender_address.find('@') == std::string::npos)
+    problems.Add(where + "senderAddress", "expected an e-mail address, not \"" + report.sender_address + "\"");
+}
+
 }  // namespace
 
 Project ReadProject(const json& j, const fs::path& base, Problems& problems, bool expand_patterns) {
@@ -172,7 +202,7 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems, boo
     problems.Add("project", "the document must be a JSON object");
     return p;
   }
-  OnlyKeys(j, "", {"package", "settings", "lists", "files", "defines", "language", "defaultTexts"}, problems);
+  OnlyKeys(j, "", {"package", "settings", "lists", "files", "defines", "language", "defaultTexts", "crashReport"}, problems);
   const json package = j.value("package", json::object());
   if (!package.is_object()) {
     problems.Add("package", "expected an object");
@@ -213,6 +243,7 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems, boo
                           !settings.at("buildDate").contains("options");
 
   p.lists = ListsFromJson(j.value("lists", json::object()), problems);
+  ReadCrashReport(j.value("crashReport", json::object()), p.report, problems);
   ApplyLanguages(j, p, problems);
 
   const json files = j.value("files", json::array());

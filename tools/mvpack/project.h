@@ -16,6 +16,7 @@
 #include "json_util.h"
 #include "package/file_record.h"
 #include "package/lists.h"
+#include "package/report_settings.h"
 #include "package/settings.h"
 
 namespace mvpack {
@@ -59,6 +60,8 @@ struct Project {
   // The record lists and the languages. A project without languages gets one, "English", with a
   // single empty text: an installer needs at least one.
   mv::Lists lists;
+  // Where a crash report is posted; none by default.
+  mv::ReportSettings report;
   std::vector<ProjectFile> files;
 };
 

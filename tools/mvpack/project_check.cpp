@@ -201,6 +201,7 @@ void CheckSettings(const Project& p, Problems& problems) {
     mv::PackageReader reader(stream);
     mv::ReadSettings(reader, p.product_flags2, false);
     mv::ReadLists(reader);
+    mv::ReadReportSettings(reader);
   } catch (const mv::CorruptPackage& e) {
     problems.Add("settings", "the installer would stop as damaged (code " + std::to_string(e.code()) + ": " +
                                  DescribeCorruptCode(e.code()) + ")");

@@ -97,6 +97,7 @@ std::string DescribeCorruptCode(int code) {
       {71, "a negative size in the file size table"},
       {72, "a size in the file size table beyond 0x73333333"},
       {73, "a file record's size differs from its entry in the file size table"},
+      {80, "malformed crash-report settings after the lists"},
       {90, "a firewall rule line without four \";\"-separated fields"},
       {101, "a file record is damaged (wrong magic, cut short, or its bytes run past the file data)"},
       {110, "a file record with an invalid destination kind (2, 3, 13 or more) and no destination"},

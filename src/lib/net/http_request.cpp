@@ -70,24 +70,38 @@ std::string ProblemReportText(const ProblemReport& report) {
   return text;
 }
 
-std::string MultipartBody(std::string_view field, std::string_view value) {
-  std::string body = "--";
-  body += kMultipartBoundary;
-  body += "\r\nContent-Disposition: form-data; name=\"";
-  body += field;
-  body += "\"\r\n\r\n";
-  body += value;
-  body += "\r\n--";
+std::string MultipartBody(std::span<const FormField> fields) {
+  std::string body;
+  for (const FormField& field : fields) {
+    body += "--";
+    body += kMultipartBoundary;
+    body += "\r\nContent-Disposition: form-data; name=\"";
+    body += field.name;
+    body += "\"\r\n\r\n";
+    body += field.value;
+    body += "\r\n";
+  }
+  body += "--";
   body += kMultipartBoundary;
   body += "--\r\n";
   return body;
 }
 
+std::string MultipartBody(std::string_view field, std::string_view value) {
+  const FormField one{std::string(field), std::string(value)};
+  return MultipartBody(std::span<const FormField>(&one, 1));
+}
+
 HttpRequest ProblemReportRequest(const Url& url, const ProblemReport& report) {
+  const FormField one{kProblemsField, ProblemReportText(report)};
+  return FormPostRequest(url, std::span<const FormField>(&one, 1));
+}
+
+HttpRequest FormPostRequest(const Url& url, std::span<const FormField> fields) {
   HttpRequest request;
   request.verb = "POST";
   request.url = url;
-  request.body = MultipartBody(kProblemsField, ProblemReportText(report));
+  request.body = MultipartBody(fields);
   request.headers = {std::string("Content-Type: multipart/form-data; boundary=") + kMultipartBoundary,
                      "Content-Length: " + std::to_string(request.body.size())};
   return request;

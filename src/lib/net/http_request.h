@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +50,16 @@ inline constexpr char kProblemsField[] = "problems";
 // ...\r\n\r\n<description>", in UTF-8.
 std::string ProblemReportText(const ProblemReport& report);
 
-// A multipart form body with one field: the boundary line, the field's Content-Disposition, the
-// value, a line break and the closing boundary line.
+// One field of a posted form: its name and its value as bytes.
+struct FormField {
+  std::string name;
+  std::string value;
+  bool operator==(const FormField&) const = default;
+};
+
+// A multipart form body: for each field the boundary line, the field's Content-Disposition, the
+// value and a line break; then the closing boundary line.
+std::string MultipartBody(std::span<const FormField> fields);
 std::string MultipartBody(std::string_view field, std::string_view value);
 
 // One request: the verb, the address, header lines without their line breaks, and the body.
@@ -61,8 +70,11 @@ struct HttpRequest {
   std::string body;
 };
 
-// A request that posts the problem report: "POST" with the multipart body, its Content-Type and
-// Content-Length headers.
+// A request that posts `fields`: "POST" with the multipart body, its Content-Type and Content-Length
+// headers.
+HttpRequest FormPostRequest(const Url& url, std::span<const FormField> fields);
+
+// The form post of the problem report, as its one "problems" field.
 HttpRequest ProblemReportRequest(const Url& url, const ProblemReport& report);
 
 // The built-in client's agent, sent unless the request carries its own "User-Agent:" header.

@@ -261,6 +261,8 @@ int RequestUrl(std::string_view address, const RequestOptions& options) {
   HttpRequest request;
   if (options.report) {
     request = ProblemReportRequest(*url, *options.report);
+  } else if (!options.form.empty()) {
+    request = FormPostRequest(*url, options.form);
   } else {
     request.url = *url;
   }

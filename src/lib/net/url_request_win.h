@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/net/http_request.h"
 
@@ -43,6 +44,7 @@ int InternetRequest(const HttpRequest& request, const std::wstring& agent, const
 struct RequestOptions {
   std::wstring agent;                    // the program's name
   const ProblemReport* report = nullptr;  // posted as the "problems" field when given
+  std::vector<FormField> form;            // otherwise posted as a form when not empty
   RequestLimits limits;
   RequestProgress progress;
   bool internet_functions = true;  // false: the built-in client only
