@@ -17,7 +17,7 @@ CrashAction DecideCrash(std::uint32_t code, bool worker_thread, bool report_begu
       break;
   }
   if (worker_thread) return CrashAction::kHandleQuietly;
-  return report_begun ? CrashAction::kPassOn : CrashAction::kReport;
+  return report_begun ? CrashAction::kEndProcess : CrashAction::kReport;
 }
 
 std::string_view ExceptionName(std::uint32_t code) {

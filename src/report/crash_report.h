@@ -25,11 +25,15 @@ enum class CrashAction {
   kPassOn,         // to the next handler, without a report
   kHandleQuietly,  // the thread's own handler runs, without a report
   kReport,
+  // A fault while the report is under way (nested in it, or on another thread): no second report,
+  // and no handing on to the system's own crash handling, which may show a window of its own and
+  // wait for a person, or leave the process hanging; the process ends at once.
+  kEndProcess,
 };
 
 // C++ exceptions, breakpoints, single steps and the non-continuable-exception code pass on; an
 // exception on a worker thread whose failures the run survives is handled quietly; otherwise the
-// first entry reports and every later one (nested or concurrent) passes on.
+// first entry reports and every later one (nested or concurrent) ends the process without a report.
 CrashAction DecideCrash(std::uint32_t code, bool worker_thread, bool report_begun);
 
 // The 32-bit x86 register set.

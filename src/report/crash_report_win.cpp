@@ -250,6 +250,13 @@ void ReportBesideThisThread(const CrashInfo& info) {
   }
 }
 
+// A later fault ends the process with the code of the crash being reported (its report is in the
+// log already); the fault's own code when the first one's is not known yet.
+void EndAfterTheReport(DWORD code) {
+  const DWORD first = g_info.code;
+  TerminateProcess(GetCurrentProcess(), first ? first : code);
+}
+
 }  // namespace
 
 void InstallCrashFilter() {
@@ -265,10 +272,16 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* exception) {
       return EXCEPTION_CONTINUE_SEARCH;
     case CrashAction::kHandleQuietly:
       return EXCEPTION_EXECUTE_HANDLER;
+    case CrashAction::kEndProcess:
+      EndAfterTheReport(record.ExceptionCode);
+      return EXCEPTION_EXECUTE_HANDLER;
     case CrashAction::kReport:
       break;
   }
-  if (g_report_begun.exchange(true)) return EXCEPTION_CONTINUE_SEARCH;  // another thread came first
+  if (g_report_begun.exchange(true)) {  // another thread came first
+    EndAfterTheReport(record.ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+  }
 
   CrashInfo& info = g_info;
   info.code = record.ExceptionCode;

@@ -275,8 +275,8 @@ TEST(CrashReport, ASecondFaultDuringTheReportIsNotReportedAgain) {
   WindowsRun run(w.exe, "", 180, w.dir);
   const Crash crash = CrashIt(w);
   ASSERT_EQ(RunUi({"find", "--title", kTitle, "--timeout", "30000"}).status, 0);
-  // The second fault passes on to the system's own handling, which ends the process: no second
-  // report, no second dialog.
+  // The second fault ends the process at once with the first one's code: no second report, no second
+  // dialog, nothing left waiting.
   const ToolResult second = RunTool(HelperExe("crashin"), {w.exe.filename().string()});
   EXPECT_EQ(second.status, 0) << second.output << second.errors;
   const ExitCode r = run.Wait();

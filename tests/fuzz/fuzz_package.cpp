@@ -23,6 +23,7 @@
 #include "package/lists.h"
 #include "package/package_builder.h"
 #include "package/reader.h"
+#include "package/report_settings.h"
 #include "package/settings.h"
 #include "verify.h"
 
@@ -82,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PackageReader reader(stream);
     settings = ReadSettings(reader, header.product_flags2, false);
     ReadLists(reader);
+    ReadReportSettings(reader);
   } catch (const CorruptPackage& e) {
     content_code = e.code();
   }

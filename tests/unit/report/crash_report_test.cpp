@@ -24,7 +24,9 @@ TEST(CrashReport, WhatTheFilterDoesWithEachException) {
       {kAccessViolation, false, false, CrashAction::kReport},
       {kStackOverflow, false, false, CrashAction::kReport},
       {0xC0000094, false, false, CrashAction::kReport},
-      {kAccessViolation, false, true, CrashAction::kPassOn},  // once per process
+      {kAccessViolation, false, true, CrashAction::kEndProcess},  // once per process
+      {kStackOverflow, false, true, CrashAction::kEndProcess},
+      {0x80000003, false, true, CrashAction::kPassOn},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DecideCrash(c.code, c.worker, c.begun), c.action) << std::hex << c.code << " " << c.worker << c.begun;
