@@ -236,6 +236,7 @@ TEST(Components, WindowsInstallerPackagesInstallAndGoWithTheProduct) {
   ASSERT_FALSE(PackageRegistered());
   const fs::path note = fs::path(SessionValue("WINEPREFIX")) / "drive_c" / "Program Files (x86)" / "MvE2E Package" / "note.txt";
 
+  const fs::path trace = ScratchDir("components-msi-trace") / "msi.log";
   const Installed i = Install("components-msi", [](mvpack::Project& p, const fs::path& dir) {
     p.settings.ProductFlags |= kLogEachFile;
     mvpack::ProjectFile package = Component(Fixture("mvpackage.msi"), "mvpackage.msi", 11);
@@ -247,12 +248,14 @@ TEST(Components, WindowsInstallerPackagesInstallAndGoWithTheProduct) {
     broken.record.flags = 128;
     broken.record.installer_ui_level = 2;
     p.files.push_back(broken);
-  });
+  }, WineDebug{"+msi", trace});
   const std::string log = Log(i);
   const std::string path = WindowsPathUtf8(i.folder / "mvpackage.msi");
   EXPECT_NE(log.find("Installing MSI package \"" + path + "\"...OK\r\n"), std::string::npos) << log;
   EXPECT_TRUE(PackageRegistered());
   EXPECT_TRUE(fs::exists(note));
+  // Each package is installed with the property that keeps it from restarting the machine itself.
+  EXPECT_GE(Count(Text(trace), "REBOOT=R"), 2u) << "Windows Installer's trace of the two installations";
   // Windows answers a damaged package with 1620; Wine with 1627.
   const std::string failed = "Installing MSI package \"" + WindowsPathUtf8(i.folder / "broken.msi") + "\"...FAILED code 162";
   EXPECT_EQ(Count(log, failed), 2u) << "logged, and listed among the failures\n" << log;

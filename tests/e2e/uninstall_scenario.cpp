@@ -55,7 +55,8 @@ mvpack::Project UninstallableProject(const fs::path& dir) {
   return p;
 }
 
-Installed Install(const std::string& name, const std::function<void(mvpack::Project&, const fs::path& dir)>& adjust) {
+Installed Install(const std::string& name, const std::function<void(mvpack::Project&, const fs::path& dir)>& adjust,
+                  const WineDebug& debug) {
   Installed i;
   i.dir = ScratchDir(name);
   mvpack::Project p = UninstallableProject(i.dir);
@@ -63,7 +64,7 @@ Installed Install(const std::string& name, const std::function<void(mvpack::Proj
   i.folder = FromWindowsPath(Narrow(p.settings.DefaultInstallDir));
   i.key = kUninstallRoot + Narrow(p.settings.UninstallKeyName);
   const Built built = Build(p, i.dir / "setup.exe");
-  const ExitCode r = RunWindows(built.path, "/silent", 120, i.dir);
+  const ExitCode r = RunWindows(built.path, "/silent", 120, i.dir, {}, debug);
   EXPECT_FALSE(r.timed_out) << name;
   EXPECT_EQ(r.code, 0u) << name;
   EXPECT_TRUE(fs::exists(i.folder / "Uninstall.dat")) << name;

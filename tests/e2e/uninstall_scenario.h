@@ -50,6 +50,7 @@ struct Installed {
 // Builds the uninstallable product in a scratch folder named `name`, changed by `adjust` (which is
 // given that folder), and installs
 // it silently; a failed installation is a test failure.
-Installed Install(const std::string& name, const std::function<void(mvpack::Project&, const fs::path& dir)>& adjust = {});
+Installed Install(const std::string& name, const std::function<void(mvpack::Project&, const fs::path& dir)>& adjust = {},
+                  const WineDebug& debug = {});
 
 }  // namespace mve2e
