@@ -59,7 +59,9 @@ std::vector<std::u16string> SplitVerbs(std::u16string_view verbs) {
 
 bool IsClassKeyName(std::u16string_view name) {
   if (name.empty() || name.size() > kMaxKeyName) return false;
-  if (name.find(u"~!~") != std::u16string_view::npos) return false;
+  // The uninstaller's line puts "~!~" after the name: a name ending in "~!" would run into it and
+  // split the line one field early.
+  if (name.find(u"~!~") != std::u16string_view::npos || name.ends_with(u"~!")) return false;
   for (const char16_t c : name)
     if (c == u'\\' || c < 0x20) return false;
   return true;

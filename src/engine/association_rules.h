@@ -32,7 +32,8 @@ std::u16string AssociationBackupName(std::u16string_view product_name);
 std::vector<std::u16string> SplitVerbs(std::u16string_view verbs);
 
 // Whether a text can be one key name below the classes root: not empty, at most 255 characters, no
-// backslash, no control character, and no "~!~" (the uninstaller's field separator).
+// backslash, no control character, no "~!~" (the uninstaller's field separator) and no "~!" at its
+// end (which would run into the separator after it).
 bool IsClassKeyName(std::u16string_view name);
 
 // The extension with a leading "." (added when missing).

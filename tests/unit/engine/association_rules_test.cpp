@@ -47,9 +47,9 @@ TEST(AssociationRules, BackupNameVerbsLanguageAndLine) {
 }
 
 TEST(AssociationRules, KeyNames) {
-  for (const std::u16string& good : std::vector<std::u16string>{u".acme", u"Acme.Document.1", u"play now", std::u16string(255, u'x')})
+  for (const std::u16string& good : std::vector<std::u16string>{u".acme", u"Acme.Document.1", u"play now", u"a~!b", u"!~open~", std::u16string(255, u'x')})
     EXPECT_TRUE(IsClassKeyName(good)) << Utf16ToUtf8(good);
-  for (const std::u16string& bad : std::vector<std::u16string>{u"", u"CLSID\\{0}", u"a\rb", u"a~!~b", std::u16string(256, u'x')})
+  for (const std::u16string& bad : std::vector<std::u16string>{u"", u"CLSID\\{0}", u"a\rb", u"a~!~b", u"open~!", u"~!", std::u16string(256, u'x')})
     EXPECT_FALSE(IsClassKeyName(bad)) << Utf16ToUtf8(bad);
 }
 
