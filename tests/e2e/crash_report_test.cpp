@@ -60,7 +60,8 @@ struct Crash {
 };
 
 // Waits for the installer to reach its batch (answering its question whether to install, when it
-// runs with windows) and crashes it from outside.
+// runs with windows) and crashes it from outside. The question is told from others only by its class
+// and button, so the scenarios that show it run one at a time (tests/e2e/CMakeLists.txt).
 Crash CrashIt(const Waiting& w, bool silent = false, bool overflow = false) {
   Crash c;
   if (!silent) {
@@ -158,10 +159,12 @@ TEST(CrashReport, TheDialogShowsTheReportCopiesItAndPostsItWithTheAddressEntered
   const ToolResult controls = RunUi({"list", "--title", kTitle, "--timeout", "30000"});
   ASSERT_EQ(controls.status, 0) << "no dialog";
   const std::string& c = controls.output;
-  for (const std::string line :
-       {"2702\tStatic\tWe apologize for the inconvenience, but the program has performed an illegal operation and must "
+  // The report starts as the log's does (under emulation the exception is another than the access violation).
+  const std::string report_start = "2703\tEdit\tException: " + LineValue(log, "\r\nException: ") + "  Product: ";
+  for (const std::string& line : std::initializer_list<std::string>{
+           "2702\tStatic\tWe apologize for the inconvenience, but the program has performed an illegal operation and must "
         "close.  Please report this problem to Quillmore by clicking the \"Inform Us\" button below.",
-        "2703\tEdit\tException: Access violation  Product: ",
+        report_start,
         "2706\tStatic\tPlease enter your email address.  This is optional but recommended because reproducing the "
         "crash may require a few questions.",
         "2708\tStatic\tComments / steps to reproduce:", "66\tStatic\t",
