@@ -194,8 +194,6 @@ LONG WriteValue(HKEY key, const UninstallValue& v) {
   return ERROR_SUCCESS;
 }
 
-std::string ToAnsi(std::u16string_view text) { return ToCodePage(CP_ACP, text); }
-
 std::u16string LanguageName(const InstallContext& c) {
   const std::vector<std::u16string> names = LanguageNames(c.lists);
   return c.language >= 0 && static_cast<std::size_t>(c.language) < names.size() ? names[c.language] : u"";

@@ -16,6 +16,9 @@ inline std::u16string U(const std::wstring& s) { return std::u16string(s.begin()
 // become "?" where the code page allows a default character; UTF-8 and the like hold every character.
 std::string ToCodePage(unsigned code_page, std::u16string_view text);
 
+// The text a window (or control) shows.
+std::u16string WindowText(HWND window);
+
 // The system's text for an error number, without the trailing line break.
 std::u16string SystemErrorText(DWORD error);
 

@@ -8,6 +8,7 @@
 
 #include "base/codepage.h"
 #include "base/format.h"
+#include "lib/wide_win.h"
 #include "ui/gdi_win.h"
 #include "ui/geometry.h"
 
@@ -68,15 +69,7 @@ struct DialogState {
   UniqueFont report_font;
 };
 
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
-
-std::string ControlText(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  const int n = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), n + 1)));
-  return Utf16ToCp1252(std::u16string(text.begin(), text.end()));
-}
+std::string ControlText(HWND dialog, int id) { return Utf16ToCp1252(WindowText(GetDlgItem(dialog, id))); }
 
 // Centred in the work area, and no larger than it.
 void PlaceOnScreen(HWND dialog) {
@@ -96,8 +89,8 @@ void SetUp(HWND dialog, DialogState& s) {
       FormatText(u"We apologize for the inconvenience, but the program has performed an illegal operation and must "
                  u"close.  Please report this problem to %s by clicking the \"Inform Us\" button below.",
                  {Cp1252ToUtf16(kReportRecipient)});
-  SetDlgItemTextW(dialog, kCrashIntro, Wide(intro).c_str());
-  SetDlgItemTextW(dialog, kCrashReportText, Wide(Cp1252ToUtf16(*s.report)).c_str());
+  SetDlgItemTextW(dialog, kCrashIntro, W(intro));
+  SetDlgItemTextW(dialog, kCrashReportText, W(Cp1252ToUtf16(*s.report)));
   // The report in a 10-point fixed-pitch font at the display's resolution, so its columns line up.
   HDC screen = GetDC(dialog);
   const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;

@@ -277,9 +277,7 @@ void WizardPage::SetLabel(int id, int number, const std::u16string& fallback) {
 std::u16string WizardPage::TextOf(int id) const {
   HWND control = Item(id);
   if (!control) return {};
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-  return U(text);
+  return WindowText(control);
 }
 
 HFONT WizardPage::HeadingFont() {

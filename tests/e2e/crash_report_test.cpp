@@ -99,6 +99,13 @@ void ExpectCrashExit(const ExitCode& r, std::uint32_t code) {
   }
 }
 
+// The body of the one report the recorder received.
+void OnePostedBody(const WebRecorder& server, std::string& body) {
+  const std::string requests = server.Requests();
+  ASSERT_EQ(Count(requests, "\"POST /crash "), 1u) << requests;
+  body = nlohmann::json::parse(requests.substr(0, requests.find('\n')))["body"];
+}
+
 // The value after `label` up to the line's end.
 std::string LineValue(const std::string& text, const std::string& label) {
   const std::size_t at = text.find(label);
@@ -195,10 +202,8 @@ TEST(CrashReport, TheDialogShowsTheReportCopiesItAndPostsItWithTheAddressEntered
   fs::create_directories(w.dir / "go");  // ends the batch the installer left behind
 
   // One post with the four fields.
-  const std::string requests = server.Requests();
-  ASSERT_EQ(Count(requests, "\"POST /crash "), 1u) << requests;
-  const nlohmann::json post = nlohmann::json::parse(requests.substr(0, requests.find('\n')));
-  const std::string body = post["body"];
+  std::string body;
+  ASSERT_NO_FATAL_FAILURE(OnePostedBody(server, body));
   const auto field = [&](const std::string& name) {
     const std::string head = "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n";
     const std::size_t at = body.find(head);
@@ -225,9 +230,8 @@ TEST(CrashReport, WithoutAnAddressEnteredOnlyTheExtraHeaderLineIsSent) {
   ASSERT_EQ(RunUi({"click", "--title", kTitle, "--id", "2700", "--timeout", "30000"}).status, 0);
   ExpectCrashExit(run.Wait(), kAccessViolation);
   fs::create_directories(w.dir / "go");
-  const std::string requests = server.Requests();
-  ASSERT_EQ(Count(requests, "\"POST /crash "), 1u) << requests;
-  const std::string body = nlohmann::json::parse(requests.substr(0, requests.find('\n')))["body"];
+  std::string body;
+  ASSERT_NO_FATAL_FAILURE(OnePostedBody(server, body));
   EXPECT_NE(body.find("name=\"headers\"\r\n\r\nX-Quillmore-Internal: 2\r\n--AaB03x"), std::string::npos) << body;
   EXPECT_EQ(body.find("Reply-To"), std::string::npos);
   EXPECT_EQ(body.find("Email: "), std::string::npos);
