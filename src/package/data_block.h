@@ -128,10 +128,11 @@ using PositionalSink = std::function<void(std::uint64_t offset, std::span<const 
 // in order) and returns the decoded size, but side by side without holding whole chunks: a
 // compressed chunk's decoded size and so its place come from its xz index, and a thread streams
 // it there, its stored bytes read in portions and its decoded bytes written in blocks of
-// kPlacedWriteBlock. A chunk whose size its index cannot give is decoded once the chunks before it
-// are done. Enciphered blocks, whose chunks are deciphered whole, and a single thread decode in
-// order as DecodeDataBlock does.
-inline constexpr std::size_t kPlacedWriteBlock = std::size_t{1} << 20;
+// kPlacedWriteBlock (a quarter of a MiB: the calls cost nothing beside the bytes, and each
+// decoding thread holds one beside its dictionary). A chunk whose size its index cannot give is
+// decoded once the chunks before it are done. Enciphered blocks, whose chunks are deciphered
+// whole, and a single thread decode in order as DecodeDataBlock does.
+inline constexpr std::size_t kPlacedWriteBlock = std::size_t{256} << 10;
 std::uint64_t DecodeDataBlockInPlace(DataBlockSource& source, const DataBlockOptions& options,
                                      const PositionalSink& write_at);
 

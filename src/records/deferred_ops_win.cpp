@@ -34,7 +34,9 @@ constexpr std::uint64_t kFlagReplaceLockedFiles = 1ull << 11;
 constexpr std::uint64_t kFlagClearAttributesOnFailure = 1ull << 19;
 constexpr std::uint64_t kFlagUninstallRestart = 1ull << 45;
 constexpr DWORD kRestrictiveAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-constexpr std::size_t kCopyBlock = 1 << 20;
+// Large enough that the calls per block cost nothing beside the bytes, small enough that the buffer
+// adds little to the installer's memory while the decoding threads hold their dictionaries.
+constexpr std::size_t kCopyBlock = 256u << 10;
 constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr wchar_t kPendingValue[] = L"PendingFileRenameOperations";
 

@@ -1,7 +1,9 @@
 #include "file_order.h"
 
 #include <algorithm>
+#include <compare>
 #include <numeric>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -20,21 +22,58 @@ bool StaysInPlace(const mv::FileRecord& r) {
   return r.name.find('%') != std::string::npos || r.destination.find(u'%') != std::u16string::npos;
 }
 
-// The lower-case extension of the name the file is installed under: the new name when the
-// destination is one (no backslash), else the last part of the file's name. Extensions with
-// characters beyond ASCII form one group whatever their case, which this does not fold.
-std::string InstalledExtension(const mv::FileRecord& r) {
+// The name the file is installed under, without its folder: the new name when the destination is
+// one (no backslash), else the last part of the file's name.
+std::string InstalledName(const mv::FileRecord& r) {
   const bool new_name = !r.destination.empty() && r.destination.find(u'\\') == std::u16string::npos;
   std::string name = new_name ? mv::ToNarrowPath(r.destination) : r.name;
   const std::size_t slash = name.find_last_of("\\/");
   if (slash != std::string::npos) name.erase(0, slash + 1);
-  const std::size_t dot = name.rfind('.');
-  std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  for (char& c : extension) {
-    if (static_cast<unsigned char>(c) >= 0x80) return "\x80";
+  return name;
+}
+
+// Upper-case ASCII letters to lower case; false, leaving the rest unchanged, at a byte beyond ASCII.
+bool FoldAscii(std::string& text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return extension;
+  return true;
+}
+
+struct GroupKey {
+  ContentKind kind;
+  std::string extension;  // lower case; "\x80" for every extension with bytes beyond ASCII
+  std::string name;       // the installed name without its folder, ASCII letters in lower case
+  bool ascii_name = true;
+  auto operator<=>(const GroupKey&) const = default;
+};
+
+// Files of one kind and extension are grouped, and within the group ordered by their installed name
+// without its folder: a product's files of one name in different folders (the 32-bit and 64-bit
+// builds of one library, one page in several languages) are usually much alike, and side by side
+// they fall into one chunk and within the reach of one dictionary.
+GroupKey KeyOf(const mv::FileRecord& r, ContentKind kind) {
+  GroupKey key{kind, {}, InstalledName(r)};
+  const std::size_t dot = key.name.rfind('.');
+  if (dot != std::string::npos) key.extension = key.name.substr(dot + 1);
+  key.ascii_name = FoldAscii(key.name);
+  if (!FoldAscii(key.extension)) key.extension = "\x80";
+  return key;
+}
+
+// Windows folds the case of letters beyond ASCII too, and some of them to ASCII letters, so a name
+// with such bytes may name the same place as a name that differs from it here: a group that holds
+// one keeps the project's order.
+void KeepOrderWhereNamesAreNotAscii(std::vector<GroupKey>& keys) {
+  std::set<std::pair<ContentKind, std::string>> kept;
+  for (const GroupKey& key : keys)
+    if (!key.ascii_name) kept.emplace(key.kind, key.extension);
+  for (GroupKey& key : keys)
+    if (kept.contains({key.kind, key.extension})) {
+      key.name.clear();
+      key.ascii_name = true;
+    }
 }
 
 }  // namespace
@@ -46,10 +85,11 @@ std::vector<std::size_t> ProjectFileOrder(std::size_t count) {
 }
 
 std::vector<std::size_t> GroupedFileOrder(std::span<const ProjectFile> files, std::span<const ContentKind> kinds) {
-  std::vector<std::pair<ContentKind, std::string>> keys;
+  std::vector<GroupKey> keys;
   keys.reserve(files.size());
   for (std::size_t i = 0; i < files.size(); ++i)
-    keys.emplace_back(kinds.empty() ? ContentKind::kOther : kinds[i], InstalledExtension(files[i].record));
+    keys.push_back(KeyOf(files[i].record, kinds.empty() ? ContentKind::kOther : kinds[i]));
+  KeepOrderWhereNamesAreNotAscii(keys);
   std::vector<std::size_t> order = ProjectFileOrder(files.size());
   auto run = order.begin();
   for (auto it = order.begin();; ++it) {

@@ -36,12 +36,14 @@ struct ProjectFile {
 struct Project {
   std::string version = "50.0";
   std::optional<std::array<std::uint8_t, 56>> blowfish_key;  // a fresh random key when absent
-  // 16 MiB with an 8 MiB dictionary: bench/README.md has the measurements they were chosen from
-  // (installer size against build memory and installation time; the installer's memory is one
-  // dictionary per decoding thread, whatever the chunk size).
+  // 16 MiB with a 6 MiB dictionary: bench/README.md has the measurements they were chosen from
+  // (installer size against build memory, installation time and the installer's memory, which is
+  // one dictionary per decoding thread, whatever the chunk size).
   std::size_t chunk_size = 16u << 20;
-  // The xz dictionary of a chunk: what each decoding thread of the installer allocates.
-  std::uint32_t dictionary_size = 8u << 20;
+  // The xz dictionary of a chunk: what each decoding thread of the installer allocates. 6 MiB
+  // instead of 8 holds two decoding threads 4 MiB lower for about 0.2 % more file data on a
+  // product's files.
+  std::uint32_t dictionary_size = 6u << 20;
   std::uint32_t preset = 9;
   bool extreme = false;
   // Matches this long are taken without looking for longer ones: 32 instead of preset 9's 64 builds
@@ -68,7 +70,7 @@ struct Project {
 // Limits of the package options. The installer decodes up to 8 chunks side by side, each thread
 // holding one chunk's stored and decoded bytes (when enciphered) and one dictionary, in a 32-bit
 // address space: 64 MiB each keeps that within 1.5 GiB at the worst and far less as usual
-// (16 MiB chunks, 8 MiB dictionaries). The lower limits keep the chunk count and the encoder sane.
+// (16 MiB chunks, 6 MiB dictionaries). The lower limits keep the chunk count and the encoder sane.
 inline constexpr std::uint64_t kMinChunkSize = 4096;
 inline constexpr std::uint64_t kMaxChunkSize = 64u << 20;
 inline constexpr std::uint64_t kMinDictionarySize = 4096;
@@ -88,7 +90,7 @@ struct EncoderOptions {
   std::uint32_t preset = 9;
   bool extreme = false;
   std::uint32_t nice_length = 32;
-  std::uint32_t dictionary_size = 8u << 20;
+  std::uint32_t dictionary_size = 6u << 20;
   FilterChoice filters;
 };
 std::array<std::uint8_t, 4> RecordBuildOptions(const EncoderOptions& options);

@@ -1,5 +1,5 @@
-// The order of a project's files in the package: grouped by the installed name's extension, with
-// the author's order kept where it can matter.
+// The order of a project's files in the package: grouped by the installed name's extension, files
+// of one name side by side, with the author's order kept where it can matter.
 #include <gtest/gtest.h>
 
 #include "file_order.h"
@@ -25,7 +25,7 @@ std::vector<ProjectFile> Files(std::initializer_list<File> list) {
   return files;
 }
 
-TEST(MvpackFileOrder, GroupsByInstalledExtensionAndKeepsTheAuthorsOrderWhereItMatters) {
+TEST(MvpackFileOrder, GroupsByInstalledExtensionThenNameAndKeepsTheAuthorsOrderWhereItMatters) {
   struct Case {
     const char* what;
     std::vector<ProjectFile> files;
@@ -35,6 +35,10 @@ TEST(MvpackFileOrder, GroupsByInstalledExtensionAndKeepsTheAuthorsOrderWhereItMa
       {"empty", Files({}), {}},
       {"by extension, stable within a group",
        Files({{"a.txt"}, {"b.bin"}, {"c.txt"}, {"d.bin"}, {"e"}}), {4, 1, 3, 0, 2}},
+      {"within a group by installed name, files of one name in several folders side by side",
+       Files({{"x64\\zlib.dll"}, {"x64\\b.dll"}, {"x86\\ZLIB.dll"}, {"x86\\B.dll"}, {"a.dll"}}), {4, 1, 3, 0, 2}},
+      {"a group holding a name beyond ASCII keeps the project's order (Windows may fold it to another)",
+       Files({{"b.dll"}, {"\xc4\xb1.dll"}, {"a.dll"}, {"z.txt"}, {"a.txt"}}), {0, 1, 2, 4, 3}},
       {"case and folders do not split a group", Files({{"x\\A.TXT"}, {"b.dll"}, {"y\\c.Txt"}}), {1, 0, 2}},
       {"a new name decides the extension, a destination folder does not",
        Files({{"a.txt", 0, u"a.dll"}, {"b.txt", 0, u"sub\\dir"}, {"c.dll"}}), {0, 2, 1}},
