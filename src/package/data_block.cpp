@@ -444,8 +444,10 @@ void DataBlockWriter::EmitChunk() {
       stored.compressed_store = low.size() < stored.bytes.size();
       if (stored.compressed_store) stored.bytes = std::move(low);
     } else {
-      stored.bytes = XzCompress(content, options.preset, options.extreme, options.check, options.dictionary_limit,
-                                options.nice_length, filter == ChunkFilter::kX86Lzma2);
+      const bool code = filter == ChunkFilter::kX86Lzma2;
+      const std::uint32_t nice = code && options.code_nice_length != 0 ? options.code_nice_length : options.nice_length;
+      stored.bytes = XzCompress(content, options.preset, options.extreme, options.check, options.dictionary_limit, nice,
+                                code);
     }
     if (options.blowfish != nullptr) BlowfishEncryptBuffer(*options.blowfish, stored.bytes);
     return stored;

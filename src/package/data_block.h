@@ -159,6 +159,9 @@ struct DataBlockWriterOptions {
   bool extreme = true;
   std::uint32_t dictionary_limit = 0;  // see XzCompress
   std::uint32_t nice_length = 0;       // see XzCompress
+  // The nice length of kX86Lzma2 chunks; 0: nice_length. Code repeats longer runs than text does,
+  // and the encoder looks further in it at little cost.
+  std::uint32_t code_nice_length = 0;
   XzCheck check = XzCheck::kCrc64;
   const Blowfish* blowfish = nullptr;  // encipher each chunk
   // Chunks are independent: this many are compressed at the same time, each on a thread of its

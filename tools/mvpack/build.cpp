@@ -145,6 +145,7 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
   options.extreme = project.extreme;
   options.dictionary_limit = project.dictionary_size;
   options.nice_length = project.nice_length;
+  options.code_nice_length = project.code_nice_length;
   options.blowfish = cipher.get();
   options.threads = build_options.threads != 0 ? build_options.threads
                                                : std::max(1u, std::thread::hardware_concurrency());
@@ -187,7 +188,8 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
   mv::Settings stored = project.settings;
   if (project.stamp_build_options)
     stored.BuildDate.options =
-        RecordBuildOptions({project.preset, project.extreme, project.nice_length, project.dictionary_size, project.filters});
+        RecordBuildOptions({project.preset, project.extreme, project.nice_length, project.dictionary_size, project.filters,
+                            project.code_nice_length});
   if (project.stamp_build_date) {
     const std::time_t now = build_options.source_date_epoch ? static_cast<std::time_t>(*build_options.source_date_epoch)
                                                             : build_options.clock();

@@ -71,6 +71,7 @@ json InspectInstaller(std::span<const std::uint8_t> installer) {
     package["preset"] = encoder->preset;
     package["extreme"] = encoder->extreme;
     package["niceLength"] = encoder->nice_length;
+    package["codeNiceLength"] = encoder->code_nice_length;
     package["dictionarySize"] = encoder->dictionary_size;
     package["x86Filter"] = encoder->filters.x86;
     package["storeCompressed"] = encoder->filters.store;

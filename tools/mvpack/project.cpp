@@ -209,7 +209,7 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems, boo
   } else {
     const std::string where = "package.";
     OnlyKeys(package, where, {"version", "blowfishKey", "chunkSize", "dictionarySize", "preset", "extreme",
-                              "niceLength", "groupFiles", "x86Filter", "storeCompressed"},
+                              "niceLength", "codeNiceLength", "groupFiles", "x86Filter", "storeCompressed"},
              problems);
     Field(package, "version", where, p.version, problems, AsString);
     Field(package, "blowfishKey", where, p.blowfish_key, problems, ParseKey);
@@ -218,6 +218,7 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems, boo
     Field(package, "preset", where, p.preset, problems, InRange<0, 9>);
     Field(package, "extreme", where, p.extreme, problems, AsBool);
     Field(package, "niceLength", where, p.nice_length, problems, InRange<2, 273>);
+    Field(package, "codeNiceLength", where, p.code_nice_length, problems, InRange<2, 273>);
     Field(package, "groupFiles", where, p.group_files, problems, AsBool);
     Field(package, "x86Filter", where, p.filters.x86, problems, AsBool);
     Field(package, "storeCompressed", where, p.filters.store, problems, AsBool);
@@ -293,23 +294,33 @@ constexpr std::uint8_t kNoStoreBit = 0x40;
 
 std::array<std::uint8_t, 4> RecordBuildOptions(const EncoderOptions& o) {
   const auto code = DictionaryCode(o.dictionary_size);
-  if (o.preset > 9 || o.nice_length < 2 || o.nice_length > 273 || !code)
+  const auto nice_in_range = [](std::uint32_t n) { return n >= 2 && n <= 273; };
+  if (o.preset > 9 || !nice_in_range(o.nice_length) || !nice_in_range(o.code_nice_length) || !code || *code > 0x1F)
     throw std::invalid_argument("encoder options out of range");
+  // Builds before the code chunks had a nice length of their own wrote 0 there: the same value is
+  // written as 0, so that their installers read back as they were made.
+  const std::uint32_t code_nice = o.code_nice_length == o.nice_length ? 0 : o.code_nice_length;
+  const std::uint32_t nice_word = o.nice_length | (code_nice & 0x7F) << 9;
   return {static_cast<std::uint8_t>(kBuildOptionsMark | o.preset | (o.extreme ? kExtremeBit : 0) |
                                     (o.filters.x86 ? 0 : kNoX86FilterBit) | (o.filters.store ? 0 : kNoStoreBit)),
-          static_cast<std::uint8_t>(o.nice_length & 0xFF), static_cast<std::uint8_t>(o.nice_length >> 8), *code};
+          static_cast<std::uint8_t>(nice_word & 0xFF), static_cast<std::uint8_t>(nice_word >> 8),
+          static_cast<std::uint8_t>(*code | (code_nice >> 7) << 5)};
 }
 
 std::optional<EncoderOptions> RecordedBuildOptions(const std::array<std::uint8_t, 4>& b) {
   EncoderOptions o;
+  const std::uint32_t nice_word = b[1] | (std::uint32_t{b[2]} << 8);
+  const std::uint32_t code_nice = nice_word >> 9 | static_cast<std::uint32_t>(b[3] >> 5) << 7;
   o.preset = b[0] & 0x0F;
   o.extreme = (b[0] & kExtremeBit) != 0;
-  o.nice_length = b[1] | (std::uint32_t{b[2]} << 8);
-  o.dictionary_size = DictionaryOfCode(b[3]);
+  o.nice_length = nice_word & 0x1FF;
+  o.code_nice_length = code_nice == 0 ? o.nice_length : code_nice;
+  o.dictionary_size = DictionaryOfCode(b[3] & 0x1F);
   o.filters.x86 = (b[0] & kNoX86FilterBit) == 0;
   o.filters.store = (b[0] & kNoStoreBit) == 0;
-  const bool valid = o.preset <= 9 && o.nice_length >= 2 && o.nice_length <= 273 &&
-                     o.dictionary_size >= kMinDictionarySize && o.dictionary_size <= kMaxDictionarySize;
+  const bool valid = o.preset <= 9 && o.nice_length >= 2 && o.nice_length <= 273 && o.code_nice_length >= 2 &&
+                     o.code_nice_length <= 273 && o.dictionary_size >= kMinDictionarySize &&
+                     o.dictionary_size <= kMaxDictionarySize;
   if (!(b[0] & kBuildOptionsMark) || !valid) return std::nullopt;
   return o;
 }

@@ -49,6 +49,9 @@ struct Project {
   // Matches this long are taken without looking for longer ones: 32 instead of preset 9's 64 builds
   // about a quarter faster for 0.2 % more file data (bench/README.md).
   std::uint32_t nice_length = 32;
+  // The nice length of the chunks of x86 code: in code 64 costs about a tenth more time than 32 and
+  // makes those chunks 1.6 % smaller (bench/README.md).
+  std::uint32_t code_nice_length = 64;
   // Files go into the package grouped by extension (file_order.h); false keeps the project's order.
   bool group_files = true;
   // Chunks of x86 code through the branch converter, compressed files stored (content_kind.h).
@@ -84,14 +87,17 @@ std::uint32_t DictionaryOfCode(std::uint8_t code);
 
 // mvpack's encoder options as the four build-option bytes of the build date, which the installer
 // does not read: byte 0 the preset (bits 0-3), extreme (bit 4), the x86 filter off (bit 5),
-// compressed files not stored (bit 6) and 0x80 as the mark, bytes 1-2 the nice length
-// (little-endian), byte 3 the dictionary code.
+// compressed files not stored (bit 6) and 0x80 as the mark, bytes 1-2 the nice length in their
+// low 9 bits (little-endian), byte 3 the dictionary code in its low 5 bits. The code chunks' nice
+// length takes the 10 bits left, its low 7 in the top of bytes 1-2 and its high 3 in the top of
+// byte 3; 0 there (as builds before it wrote) means the nice length.
 struct EncoderOptions {
   std::uint32_t preset = 9;
   bool extreme = false;
   std::uint32_t nice_length = 32;
   std::uint32_t dictionary_size = 6u << 20;
   FilterChoice filters;
+  std::uint32_t code_nice_length = 64;
 };
 std::array<std::uint8_t, 4> RecordBuildOptions(const EncoderOptions& options);
 // The options recorded in `bytes`, or nullopt when they hold none (no mark, or values mvpack would

@@ -67,6 +67,7 @@ TEST(MvpackProjectCheck, EachBadValueIsRefusedWithItsPlaceAndRule) {
       {R"({"package": {"dictionarySize": 10000000}})", {{"package.dictionarySize", "a size an xz stream can name"}}},
       {R"({"package": {"preset": 12}})", {{"package.preset", "from 0 to 9"}}},
       {R"({"package": {"niceLength": 1}})", {{"package.niceLength", "from 2 to 273"}}},
+      {R"({"package": {"codeNiceLength": 274}})", {{"package.codeNiceLength", "from 2 to 273"}}},
       {R"({"package": {"groupFiles": 1}})", {{"package.groupFiles", "expected true or false"}}},
       {R"({"package": {"blowfishKey": "abc"}})", {{"package.blowfishKey", "112 hexadecimal digits"}}},
       {R"({"package": {"version": "abc"}})", {{"package.version", "format version 50.0 only"}}},

@@ -77,6 +77,45 @@ TEST(MvpackProject, InspectOfABuildGivesTheProjectBackAndRebuildsTheSameSettings
   EXPECT_EQ(InspectInstaller(second.file), printed);
 }
 
+TEST(MvpackProject, BuildOptionBytesHoldEveryEncoderOptionAndReadOlderBuildsAsTheyWereMade) {
+  struct Case {
+    const char* what;
+    EncoderOptions options;
+  };
+  const Case cases[] = {
+      {"the defaults", EncoderOptions{}},
+      {"the largest values", {9, true, 273, 64u << 20, {false, false}, 273}},
+      {"the smallest values", {0, false, 2, 4096, {true, true}, 2}},
+      {"code nice length above and below the nice length", {6, false, 200, 12288, {}, 3}},
+      {"one nice length for all chunks", {6, false, 40, 6u << 20, {}, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = RecordedBuildOptions(RecordBuildOptions(c.options));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->preset, c.options.preset);
+    EXPECT_EQ(read->extreme, c.options.extreme);
+    EXPECT_EQ(read->nice_length, c.options.nice_length);
+    EXPECT_EQ(read->code_nice_length, c.options.code_nice_length);
+    EXPECT_EQ(read->dictionary_size, c.options.dictionary_size);
+    EXPECT_EQ(read->filters.x86, c.options.filters.x86);
+    EXPECT_EQ(read->filters.store, c.options.filters.store);
+  }
+  // A build before the code chunks' own nice length: preset 9, nice length 32, 8 MiB dictionary.
+  const auto older = RecordedBuildOptions({0x89, 32, 0, *DictionaryCode(8u << 20)});
+  ASSERT_TRUE(older.has_value());
+  EXPECT_EQ(older->nice_length, 32u);
+  EXPECT_EQ(older->code_nice_length, 32u);
+  EXPECT_EQ(older->dictionary_size, 8u << 20);
+  // The same options always give the same bytes, so a rebuild's installer is the same.
+  EXPECT_EQ(RecordBuildOptions({9, false, 32, 8u << 20, {}, 32}),
+            (std::array<std::uint8_t, 4>{0x89, 32, 0, *DictionaryCode(8u << 20)}));
+  // Out of range: a code nice length of 1 (bits 9-15 and 5-7 give 1), no mark.
+  EXPECT_FALSE(RecordedBuildOptions({0x89, 32, 2, *DictionaryCode(8u << 20)}).has_value());
+  EXPECT_FALSE(RecordedBuildOptions({0x09, 32, 0, *DictionaryCode(8u << 20)}).has_value());
+  EXPECT_THROW(RecordBuildOptions({9, false, 32, 8u << 20, {}, 274}), std::invalid_argument);
+}
+
 TEST(MvpackProject, BuildStampsTheBuildDateOnlyWhenTheProjectHasNone) {
   fs::path dir = Folder("date");
   mv::Bytes runtime = mv::testing::MakeTestPe({{".text"}, {".data"}, {".rdata"}, {".rsrc"}});

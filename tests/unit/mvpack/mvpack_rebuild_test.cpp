@@ -25,7 +25,9 @@ TEST(MvpackRebuild, InspectAndExtractRebuildTheSameInstallerForAnyOptions) {
   const std::string cases[] = {
       "{" + compressed + ", " + files + "}",
       R"({"package": {"preset": 3, "extreme": true, "niceLength": 64, "dictionarySize": 12288, "chunkSize": 8192,
-                      "groupFiles": true}, )" + compressed + ", " + files + "}",
+                      "groupFiles": true, "codeNiceLength": 273}, )" + compressed + ", " + files + "}",
+      R"({"package": {"preset": 6, "niceLength": 200, "codeNiceLength": 3}, )" + compressed + ", " + files + "}",
+      R"({"package": {"preset": 6, "niceLength": 40, "codeNiceLength": 40}, )" + compressed + ", " + files + "}",
       R"({"package": {"preset": 1, "x86Filter": false, "chunkSize": 200000}, )" + compressed + ", " + files + "}",
       R"({"package": {"preset": 1, "storeCompressed": false}, )" + compressed + ", " + files + "}",
       R"({"package": {"preset": 0, "chunkSize": 4096, "groupFiles": false, "blowfishKey": ")" + std::string(112, 'c') +
