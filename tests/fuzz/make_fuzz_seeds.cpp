@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
       const std::string text((std::istreambuf_iterator<char>(example)), {});
       Write("project", "hello", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
       const std::string every = R"({ // every part
-  "package": {"preset": 1, "extreme": false, "chunkSize": 65536, "dictionarySize": 65536, "niceLength": 16,
+  "package": {"preset": 1, "extreme": false, "chunkSize": 65536, "dictionarySize": 65536, "niceLength": 16, "codeNiceLength": 8,
               "groupFiles": false, "version": "50.0"},
   "settings": {"productFlags": {"compressFileData": true, "dialogColors": true, "otherBits": "0x8"}, "productFlags2": {"encrypted": false},
                "displayName": "A", "integrityCheck": 2, "noDowngradeBelow": "1.2b", "minProgressTime": 100,
