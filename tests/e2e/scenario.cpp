@@ -72,7 +72,7 @@ mvpack::Project SmallProject(const fs::path& folder) {
   // installation as an earlier one.
   p.settings.UninstallKeyName = u"MvE2E " + mv::Utf8ToUtf16(folder.filename().string());
   p.chunk_size = 4096;  // several chunks
-  p.preset = 1;
+  p.encoder.preset = 1;
   for (const char* name : {"readme.txt", "data.bin"}) {
     mvpack::ProjectFile f;
     f.source = folder / "files" / name;

@@ -141,19 +141,20 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
   mv::DataBlockWriterOptions options;
   options.chunk_size = project.chunk_size;
   options.compress = (project.settings.ProductFlags & mv::kFlagCompressedChunks) != 0;
-  options.preset = project.preset;
-  options.extreme = project.extreme;
-  options.dictionary_limit = project.dictionary_size;
-  options.nice_length = project.nice_length;
-  options.code_nice_length = project.code_nice_length;
+  const EncoderOptions& encoder = project.encoder;
+  options.preset = encoder.preset;
+  options.extreme = encoder.extreme;
+  options.dictionary_limit = encoder.dictionary_size;
+  options.nice_length = encoder.nice_length;
+  options.code_nice_length = encoder.code_nice_length;
   options.blowfish = cipher.get();
   options.threads = build_options.threads != 0 ? build_options.threads
                                                : std::max(1u, std::thread::hardware_concurrency());
   mv::DataBlockWriter writer(options, [&](std::span<const std::uint8_t> b) { block.Write(b); });
   // Machine code and compressed files are told apart only when the chunks are compressed at all.
-  const bool filtering = options.compress && (project.filters.x86 || project.filters.store);
+  const bool filtering = options.compress && (encoder.filters.x86 || encoder.filters.store);
   const std::vector<ContentKind> kinds =
-      filtering ? SniffFiles(project.files, project.filters) : std::vector<ContentKind>();
+      filtering ? SniffFiles(project.files, encoder.filters) : std::vector<ContentKind>();
   const std::vector<std::size_t> order =
       project.group_files ? GroupedFileOrder(project.files, kinds) : ProjectFileOrder(project.files.size());
   BuildProgress progress;
@@ -173,7 +174,7 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
       ordered_kinds.push_back(kinds[i]);
       ordered_sizes.push_back(sizes[i]);
     }
-    filters = ChunkFilters(ordered_kinds, ordered_sizes, kMinFilterRun, project.filters);
+    filters = ChunkFilters(ordered_kinds, ordered_sizes, kMinFilterRun, encoder.filters);
   }
   for (std::size_t n = 0; n < order.size(); ++n) {
     if (filtering) writer.SetFilter(filters[n]);
@@ -188,8 +189,7 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
   mv::Settings stored = project.settings;
   if (project.stamp_build_options)
     stored.BuildDate.options =
-        RecordBuildOptions({project.preset, project.extreme, project.nice_length, project.dictionary_size, project.filters,
-                            project.code_nice_length});
+        RecordBuildOptions(encoder);
   if (project.stamp_build_date) {
     const std::time_t now = build_options.source_date_epoch ? static_cast<std::time_t>(*build_options.source_date_epoch)
                                                             : build_options.clock();
@@ -201,8 +201,8 @@ mv::WrittenInstaller WriteInstaller(const Project& project, std::span<const std:
   }
   mv::PackageBuildOptions build;
   build.external_data = project.settings.ExternalData != 0;
-  build.settings_preset = project.preset;
-  build.settings_extreme = project.extreme;
+  build.settings_preset = encoder.preset;
+  build.settings_extreme = encoder.extreme;
   try {
     return mv::WriteInstaller(runtime_exe, header, SettingsStream(project, stored), writer.size(), writer.crc(),
                               [&](const mv::ByteSink& out) { block.CopyTo(out); }, sink, build);

@@ -45,7 +45,6 @@ struct GroupKey {
   ContentKind kind;
   std::string extension;  // lower case; "\x80" for every extension with bytes beyond ASCII
   std::string name;       // the installed name without its folder, ASCII letters in lower case
-  bool ascii_name = true;
   auto operator<=>(const GroupKey&) const = default;
 };
 
@@ -53,27 +52,24 @@ struct GroupKey {
 // without its folder: a product's files of one name in different folders (the 32-bit and 64-bit
 // builds of one library, one page in several languages) are usually much alike, and side by side
 // they fall into one chunk and within the reach of one dictionary.
-GroupKey KeyOf(const mv::FileRecord& r, ContentKind kind) {
-  GroupKey key{kind, {}, InstalledName(r)};
-  const std::size_t dot = key.name.rfind('.');
-  if (dot != std::string::npos) key.extension = key.name.substr(dot + 1);
-  key.ascii_name = FoldAscii(key.name);
-  if (!FoldAscii(key.extension)) key.extension = "\x80";
-  return key;
-}
-
 // Windows folds the case of letters beyond ASCII too, and some of them to ASCII letters, so a name
 // with such bytes may name the same place as a name that differs from it here: a group that holds
-// one keeps the project's order.
-void KeepOrderWhereNamesAreNotAscii(std::vector<GroupKey>& keys) {
-  std::set<std::pair<ContentKind, std::string>> kept;
-  for (const GroupKey& key : keys)
-    if (!key.ascii_name) kept.emplace(key.kind, key.extension);
+// one keeps the project's order (no name in its keys).
+std::vector<GroupKey> KeysOf(std::span<const ProjectFile> files, std::span<const ContentKind> kinds) {
+  std::vector<GroupKey> keys;
+  keys.reserve(files.size());
+  std::set<std::pair<ContentKind, std::string>> unfolded;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    GroupKey key{kinds.empty() ? ContentKind::kOther : kinds[i], {}, InstalledName(files[i].record)};
+    const std::size_t dot = key.name.rfind('.');
+    if (dot != std::string::npos) key.extension = key.name.substr(dot + 1);
+    if (!FoldAscii(key.extension)) key.extension = "\x80";
+    if (!FoldAscii(key.name)) unfolded.emplace(key.kind, key.extension);
+    keys.push_back(std::move(key));
+  }
   for (GroupKey& key : keys)
-    if (kept.contains({key.kind, key.extension})) {
-      key.name.clear();
-      key.ascii_name = true;
-    }
+    if (unfolded.contains({key.kind, key.extension})) key.name.clear();
+  return keys;
 }
 
 }  // namespace
@@ -85,11 +81,7 @@ std::vector<std::size_t> ProjectFileOrder(std::size_t count) {
 }
 
 std::vector<std::size_t> GroupedFileOrder(std::span<const ProjectFile> files, std::span<const ContentKind> kinds) {
-  std::vector<GroupKey> keys;
-  keys.reserve(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i)
-    keys.push_back(KeyOf(files[i].record, kinds.empty() ? ContentKind::kOther : kinds[i]));
-  KeepOrderWhereNamesAreNotAscii(keys);
+  const std::vector<GroupKey> keys = KeysOf(files, kinds);
   std::vector<std::size_t> order = ProjectFileOrder(files.size());
   auto run = order.begin();
   for (auto it = order.begin();; ++it) {

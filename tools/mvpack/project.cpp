@@ -214,14 +214,14 @@ Project ReadProject(const json& j, const fs::path& base, Problems& problems, boo
     Field(package, "version", where, p.version, problems, AsString);
     Field(package, "blowfishKey", where, p.blowfish_key, problems, ParseKey);
     Field(package, "chunkSize", where, p.chunk_size, problems, InRange<kMinChunkSize, kMaxChunkSize>);
-    Field(package, "dictionarySize", where, p.dictionary_size, problems, InRange<kMinDictionarySize, kMaxDictionarySize>);
-    Field(package, "preset", where, p.preset, problems, InRange<0, 9>);
-    Field(package, "extreme", where, p.extreme, problems, AsBool);
-    Field(package, "niceLength", where, p.nice_length, problems, InRange<2, 273>);
-    Field(package, "codeNiceLength", where, p.code_nice_length, problems, InRange<2, 273>);
+    Field(package, "dictionarySize", where, p.encoder.dictionary_size, problems, InRange<kMinDictionarySize, kMaxDictionarySize>);
+    Field(package, "preset", where, p.encoder.preset, problems, InRange<0, 9>);
+    Field(package, "extreme", where, p.encoder.extreme, problems, AsBool);
+    Field(package, "niceLength", where, p.encoder.nice_length, problems, InRange<2, 273>);
+    Field(package, "codeNiceLength", where, p.encoder.code_nice_length, problems, InRange<2, 273>);
     Field(package, "groupFiles", where, p.group_files, problems, AsBool);
-    Field(package, "x86Filter", where, p.filters.x86, problems, AsBool);
-    Field(package, "storeCompressed", where, p.filters.store, problems, AsBool);
+    Field(package, "x86Filter", where, p.encoder.filters.x86, problems, AsBool);
+    Field(package, "storeCompressed", where, p.encoder.filters.store, problems, AsBool);
   }
 
   const json settings = j.value("settings", json::object());

@@ -33,6 +33,24 @@ struct ProjectFile {
   std::string place;
 };
 
+// How mvpack compresses the chunks (the project's "package" keys of the same names).
+struct EncoderOptions {
+  std::uint32_t preset = 9;
+  bool extreme = false;
+  // Matches this long are taken without looking for longer ones: 32 instead of preset 9's 64 builds
+  // about a quarter faster for 0.2 % more file data (bench/README.md).
+  std::uint32_t nice_length = 32;
+  // The xz dictionary of a chunk: what each decoding thread of the installer allocates. 6 MiB
+  // instead of 8 holds two decoding threads 4 MiB lower for about 0.2 % more file data on a
+  // product's files.
+  std::uint32_t dictionary_size = 6u << 20;
+  // Chunks of x86 code through the branch converter, compressed files stored (content_kind.h).
+  FilterChoice filters;
+  // The nice length of the chunks of x86 code: in code 64 costs about a tenth more time than 32 and
+  // makes those chunks 1.6 % smaller (bench/README.md).
+  std::uint32_t code_nice_length = 64;
+};
+
 struct Project {
   std::string version = "50.0";
   std::optional<std::array<std::uint8_t, 56>> blowfish_key;  // a fresh random key when absent
@@ -40,22 +58,9 @@ struct Project {
   // (installer size against build memory, installation time and the installer's memory, which is
   // one dictionary per decoding thread, whatever the chunk size).
   std::size_t chunk_size = 16u << 20;
-  // The xz dictionary of a chunk: what each decoding thread of the installer allocates. 6 MiB
-  // instead of 8 holds two decoding threads 4 MiB lower for about 0.2 % more file data on a
-  // product's files.
-  std::uint32_t dictionary_size = 6u << 20;
-  std::uint32_t preset = 9;
-  bool extreme = false;
-  // Matches this long are taken without looking for longer ones: 32 instead of preset 9's 64 builds
-  // about a quarter faster for 0.2 % more file data (bench/README.md).
-  std::uint32_t nice_length = 32;
-  // The nice length of the chunks of x86 code: in code 64 costs about a tenth more time than 32 and
-  // makes those chunks 1.6 % smaller (bench/README.md).
-  std::uint32_t code_nice_length = 64;
+  EncoderOptions encoder;
   // Files go into the package grouped by extension (file_order.h); false keeps the project's order.
   bool group_files = true;
-  // Chunks of x86 code through the branch converter, compressed files stored (content_kind.h).
-  FilterChoice filters;
   mv::Settings settings;
   std::uint32_t product_flags2 = 0;
   bool stamp_build_date = false;  // the project names no build date: today's (UTC) is written
@@ -91,14 +96,6 @@ std::uint32_t DictionaryOfCode(std::uint8_t code);
 // low 9 bits (little-endian), byte 3 the dictionary code in its low 5 bits. The code chunks' nice
 // length takes the 10 bits left, its low 7 in the top of bytes 1-2 and its high 3 in the top of
 // byte 3; 0 there (as builds before it wrote) means the nice length.
-struct EncoderOptions {
-  std::uint32_t preset = 9;
-  bool extreme = false;
-  std::uint32_t nice_length = 32;
-  std::uint32_t dictionary_size = 6u << 20;
-  FilterChoice filters;
-  std::uint32_t code_nice_length = 64;
-};
 std::array<std::uint8_t, 4> RecordBuildOptions(const EncoderOptions& options);
 // The options recorded in `bytes`, or nullopt when they hold none (no mark, or values mvpack would
 // not have written).

@@ -218,7 +218,7 @@ void CheckProjectValues(const Project& p, Problems& problems) {
   if (mv::CompareVersions(p.version, mv::kPackageVersion) != 0)
     problems.Add("package.version", std::string("the installer reads format version ") + mv::kPackageVersion +
                                         " only, not \"" + p.version + "\"");
-  if (!DictionaryCode(p.dictionary_size))
+  if (!DictionaryCode(p.encoder.dictionary_size))
     problems.Add("package.dictionarySize", "expected a size an xz stream can name: 2^n or 3 * 2^(n-1) bytes (4096, "
                                            "6144, 8192, 12288, ..., 8388608, 12582912, ..., 67108864)");
   for (std::size_t i = 0; i < p.files.size(); ++i)

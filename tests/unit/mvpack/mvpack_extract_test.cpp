@@ -120,8 +120,8 @@ TEST(MvpackExtract, BuildThenExtractGivesTheSameBytesAndDates) {
   Project p;
   p.settings.ProductFlags = mv::kFlagCompressedChunks;
   p.chunk_size = 3000;  // records and files straddle chunks
-  p.preset = 1;
-  p.extreme = false;
+  p.encoder.preset = 1;
+  p.encoder.extreme = false;
   std::uint32_t seed = 1;
   for (const File& f : files) {
     const mv::Bytes content = std::string(f.source) == "empty" ? mv::Bytes{} : mv::testing::Filler(7000 + seed * 911, seed);

@@ -27,8 +27,8 @@ Project SignableProject(const fs::path& dir) {
   p.settings.ProductFlags = mv::kFlagCompressedChunks;
   p.product_flags2 = mv::kFlags2UninstallerWithoutSection;
   p.chunk_size = 4096;
-  p.preset = 1;
-  p.extreme = false;
+  p.encoder.preset = 1;
+  p.encoder.extreme = false;
   ProjectFile f;
   f.source = dir / "data.bin";
   f.record.name = "data.bin";
